@@ -1,0 +1,158 @@
+#include "engine/core/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "engine/core/Log.h"
+
+namespace sandsmash {
+
+PreferenceStore::PreferenceStore() { OpenInMemory(); }
+PreferenceStore::~PreferenceStore() { Close(); }
+
+PreferenceStore& PreferenceStore::Instance() {
+    static PreferenceStore store;
+    return store;
+}
+
+void PreferenceStore::Close() {
+    sqlite3_finalize(read_);
+    sqlite3_finalize(write_);
+    sqlite3_finalize(delete_);
+    read_ = write_ = delete_ = nullptr;
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool PreferenceStore::Prepare() {
+    const char* schema =
+        "PRAGMA synchronous=FULL;"
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);";
+    if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // A damaged file often opens fine and fails only here.
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
+    bool ok = sqlite3_step(check) == SQLITE_ROW &&
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    if (!ok) return false;
+    return sqlite3_prepare_v2(db_, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &read_,
+                              nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db_,
+                              "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                              "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                              -1, &write_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_, nullptr) ==
+               SQLITE_OK;
+}
+
+bool PreferenceStore::OpenFile(const std::string& path) {
+    Close();
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK ||
+        !Prepare()) {
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    path_ = path;
+    return true;
+}
+
+bool PreferenceStore::Open(const std::string& path) {
+    if (OpenFile(path)) return true;
+    // Keep the damaged file for inspection rather than deleting what a player had.
+    std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+    std::rename(path.c_str(), aside.c_str());
+    std::remove((path + "-journal").c_str());
+    Log::Error("Preference store %s could not be read; moved it to %s and started a fresh store",
+               path.c_str(), aside.c_str());
+    if (OpenFile(path)) return true;
+    Log::Error("Preference store %s could not be created; preferences will not be kept", path.c_str());
+    OpenInMemory();
+    return false;
+}
+
+void PreferenceStore::OpenInMemory() {
+    Close();
+    sqlite3_open(":memory:", &db_);
+    Prepare();
+    path_.clear();
+}
+
+bool PreferenceStore::Read(const std::string& key, Kind kind) {
+    if (!read_) return false;
+    sqlite3_reset(read_);
+    sqlite3_bind_text(read_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(read_) == SQLITE_ROW && sqlite3_column_int(read_, 0) == kind;
+}
+
+void PreferenceStore::Write(const std::string& key, Kind kind, int64_t i, double f,
+                            const std::string* s) {
+    if (!write_) return;
+    sqlite3_reset(write_);
+    sqlite3_bind_text(write_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(write_, 2, kind);
+    if (kind == kInt)
+        sqlite3_bind_int64(write_, 3, i);
+    else if (kind == kFloat)
+        sqlite3_bind_double(write_, 3, f);
+    else
+        sqlite3_bind_text(write_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(write_) != SQLITE_DONE)
+        Log::Error("Preference \"%s\" could not be saved: %s", key.c_str(), sqlite3_errmsg(db_));
+    sqlite3_reset(write_);
+}
+
+int32_t PreferenceStore::GetInt(const std::string& key, int32_t defaultValue) {
+    int32_t v = Read(key, kInt) ? sqlite3_column_int(read_, 1) : defaultValue;
+    if (read_) sqlite3_reset(read_);
+    return v;
+}
+
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
+    float v = Read(key, kFloat) ? static_cast<float>(sqlite3_column_double(read_, 1)) : defaultValue;
+    if (read_) sqlite3_reset(read_);
+    return v;
+}
+
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+    std::string v = defaultValue;
+    if (Read(key, kString)) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read_, 1));
+        v.assign(text ? text : "", sqlite3_column_bytes(read_, 1));
+    }
+    if (read_) sqlite3_reset(read_);
+    return v;
+}
+
+void PreferenceStore::SetInt(const std::string& key, int32_t value) { Write(key, kInt, value, 0, nullptr); }
+void PreferenceStore::SetFloat(const std::string& key, float value) { Write(key, kFloat, 0, value, nullptr); }
+void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    Write(key, kString, 0, 0, &value);
+}
+
+bool PreferenceStore::HasKey(const std::string& key) {
+    if (!read_) return false;
+    sqlite3_reset(read_);
+    sqlite3_bind_text(read_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(read_) == SQLITE_ROW;
+    sqlite3_reset(read_);
+    return found;
+}
+
+void PreferenceStore::DeleteKey(const std::string& key) {
+    if (!delete_) return;
+    sqlite3_reset(delete_);
+    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_step(delete_);
+    sqlite3_reset(delete_);
+}
+
+void PreferenceStore::DeleteAll() {
+    if (db_) sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
+}
+
+}  // namespace sandsmash

@@ -1,0 +1,66 @@
+// The engine's one shared random source (xoshiro128**), re-seedable so tests and
+// headless runs repeat exactly. Inline: the falling-sand step draws per cell.
+#pragma once
+
+#include <cstdint>
+
+namespace sandsmash {
+
+class RandomSource {
+public:
+    explicit RandomSource(uint32_t seed = 0x5eed5eedu) { Seed(seed); }
+
+    void Seed(uint32_t seed) {
+        // splitmix32 spreads any seed (including 0) over the whole state.
+        uint32_t z = seed;
+        for (uint32_t& word : s_) {
+            z += 0x9e3779b9u;
+            uint32_t x = z;
+            x = (x ^ (x >> 16)) * 0x85ebca6bu;
+            x = (x ^ (x >> 13)) * 0xc2b2ae35u;
+            word = x ^ (x >> 16);
+        }
+        if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
+    }
+
+    inline uint32_t NextU32() {
+        const uint32_t result = Rotl(s_[1] * 5, 7) * 9;
+        const uint32_t t = s_[1] << 9;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = Rotl(s_[3], 11);
+        return result;
+    }
+
+    // An integer in [min, max), max excluded; min when the range is empty.
+    inline int Range(int min, int max) {
+        if (max <= min) return min;
+        uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+        return static_cast<int>(min + static_cast<int64_t>((NextU32() * span) >> 32));
+    }
+
+    // A float in [0, 1], both ends possible (24 random bits over 2^24 - 1 steps).
+    inline float Value() { return static_cast<float>(NextU32() >> 8) * (1.0f / 16777215.0f); }
+
+    // A float in [min, max], both ends possible.
+    inline float Range(float min, float max) { return min + (max - min) * Value(); }
+
+private:
+    static inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+    uint32_t s_[4];
+};
+
+// The shared instance every component draws from.
+namespace Random {
+inline RandomSource g_source;  // no guard on the hot path, unlike a function-local static
+inline RandomSource& Source() { return g_source; }
+inline void InitState(uint32_t seed) { Source().Seed(seed); }
+inline int Range(int min, int max) { return Source().Range(min, max); }
+inline float Range(float min, float max) { return Source().Range(min, max); }
+inline float Value() { return Source().Value(); }
+}  // namespace Random
+
+}  // namespace sandsmash
