@@ -43,7 +43,12 @@ public:
     }
 
     // A float in [0, 1], both ends possible (24 random bits over 2^24 - 1 steps).
-    inline float Value() { return static_cast<float>(NextU32() >> 8) * (1.0f / 16777215.0f); }
+    inline float Value() { return UnitFromBits(NextU32()); }
+
+    // The top 24 bits over 2^24 - 1 steps: 0 and 1 are both reachable.
+    static constexpr float UnitFromBits(uint32_t bits) {
+        return static_cast<float>(bits >> 8) * (1.0f / 16777215.0f);
+    }
 
     // A float in [min, max], both ends possible.
     inline float Range(float min, float max) { return min + (max - min) * Value(); }
