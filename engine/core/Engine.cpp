@@ -743,4 +743,12 @@ void Engine::RunFrames(int n, float dt) {
     for (int i = 0; i < n; ++i) Frame(dt);
 }
 
+bool Engine::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+    for (int i = 0; i < maxFrames; ++i) {
+        Frame(dt);
+        if (done()) return true;
+    }
+    return done();
+}
+
 }  // namespace sandsmash

@@ -35,6 +35,9 @@ public:
     void Frame(float unscaledDt);
     // Steps n frames of fixed length: the headless runner.
     void RunFrames(int n, float dt = 1.0f / 60.0f);
+    // Steps fixed frames until done() holds (checked after each frame) or maxFrames
+    // ran; returns whether done() held.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames, float dt = 1.0f / 60.0f);
     bool inFrame() const { return inFrame_; }
 
     // Systems the platform layers plug in (each may be empty).
