@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 
@@ -36,15 +38,18 @@ void Component::SetEnabled(bool enabled) {
 }
 
 const char* Component::TypeName() const {
-    // Demangled once per type and kept for the program's life.
-    static thread_local std::string last;
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);
-    last = (status == 0 && name) ? name.get() : typeid(*this).name();
-    auto pos = last.rfind("::");
-    if (pos != std::string::npos) last = last.substr(pos + 2);
-    return last.c_str();
+    // Demangled once per type and kept for the program's life (main thread only).
+    static std::unordered_map<std::type_index, std::string> names;
+    auto [it, added] = names.try_emplace(std::type_index(typeid(*this)));
+    if (added) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> demangled(
+            abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);
+        std::string name = (status == 0 && demangled) ? demangled.get() : typeid(*this).name();
+        auto pos = name.rfind("::");
+        it->second = pos == std::string::npos ? name : name.substr(pos + 2);
+    }
+    return it->second.c_str();
 }
 
 void Component::DumpFields(nlohmann::json&) const {}

@@ -264,3 +264,13 @@ TEST_F(Lifecycle, FindChildAndPathsFollowTheHierarchy) {
 
 }  // namespace
 }  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+TEST_F(Lifecycle, ComponentsReportTheirTypeName) {
+    auto* go = GameObject::Create("named");
+    auto* r = go->AddComponent<Recorder>();
+    EXPECT_STREQ(r->TypeName(), "Recorder");
+}
+}  // namespace
+}  // namespace sandsmash
