@@ -1,0 +1,168 @@
+// Set-up, the per-frame timing and the material table of ParticleLogic. The
+// step, movement, reactions and drawing are in ParticleStep.cpp.
+#include "sandsim/ParticleLogic.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "sandsim/ParticleManager.h"
+
+namespace sandsmash {
+
+namespace {
+
+// Stands in for the registry's air material when no registry (or no air
+// material) is set, so empty-cell look-ups never read through a null pointer.
+ParticleObject& FallbackAir() {
+    static ParticleObject air = [] {
+        ParticleObject m;
+        m.name = "Air";
+        m.type = 0;
+        m.dispersionSpeedMin = 0;
+        m.dispersionSpeedMax = 0;
+        m.life.minLifeTime = 0;
+        m.life.maxLifeTime = 0;
+        m.spread.spreadChecks = 0;
+        return m;
+    }();
+    return air;
+}
+
+}  // namespace
+
+void ParticleLogic::Start() { Setup(); }
+
+void ParticleLogic::Setup() {
+    if (setUp_) return;
+    setUp_ = true;
+
+    // Sizes below 1 cannot be simulated; keep the arrays valid and stop the component.
+    bool badSize = false;
+    if (simWidth < 1 || simHeight < 1 || chunkWidth < 1 || chunkHeight < 1) {
+        Log::Error("The simulation width (= %d), height (= %d), chunk width (= %d) and chunk height "
+                   "(= %d) of %s must all be at least 1. The script will be disabled.",
+                   simWidth, simHeight, chunkWidth, chunkHeight, name().c_str());
+        simWidth = std::max(1, simWidth);
+        simHeight = std::max(1, simHeight);
+        chunkWidth = std::max(1, chunkWidth);
+        chunkHeight = std::max(1, chunkHeight);
+        badSize = true;
+    }
+
+    // 1. The cells, each with its own fixed colour key.
+    particles = Grid<Particle>(simWidth, simHeight);
+    for (int y = 0; y < simHeight; ++y)
+        for (int x = 0; x < simWidth; ++x) {
+            Particle& p = particles(x, y);
+            p = Particle{};
+            p.gradientColor = Random::Value();
+        }
+
+    // 2. The scan jumps whole chunks, so the grid must be a multiple of the chunk size.
+    if (!badSize && (simWidth % chunkWidth != 0 || simHeight % chunkHeight != 0)) {
+        Log::Error("The simulation width (= %d) or height (= %d) of %s isn't divisible by the chunk "
+                   "width (= %d) or height (= %d). The script will be disabled.",
+                   simWidth, simHeight, name().c_str(), chunkWidth, chunkHeight);
+        badSize = true;
+    }
+    if (badSize) SetEnabled(false);
+
+    // 3. Chunk flags. A disabled grid can still be painted, so the flag grid also
+    // covers a last partial chunk (and at least one); for a valid grid the two agree.
+    simChunkWidth = simWidth / chunkWidth;
+    simChunkHeight = simHeight / chunkHeight;
+    const int storedCols = std::max(1, (simWidth + chunkWidth - 1) / chunkWidth);
+    const int storedRows = std::max(1, (simHeight + chunkHeight - 1) / chunkHeight);
+    chunks = Grid<Chunk>(storedCols, storedRows, Chunk{});
+    chunkCol_.resize(simWidth);
+    colEdge_.resize(simWidth);
+    for (int x = 0; x < simWidth; ++x) {
+        chunkCol_[x] = x / chunkWidth;
+        colEdge_[x] = (x % chunkWidth == 0 ? 1 : 0) | (x % chunkWidth == chunkWidth - 1 ? 2 : 0);
+    }
+    chunkRow_.resize(simHeight);
+    rowEdge_.resize(simHeight);
+    for (int y = 0; y < simHeight; ++y) {
+        chunkRow_[y] = y / chunkHeight;
+        rowEdge_[y] = (y % chunkHeight == 0 ? 1 : 0) | (y % chunkHeight == chunkHeight - 1 ? 2 : 0);
+    }
+
+    // 4. The registry's materials, sorted and renumbered when it started.
+    ParticleManager* registry = ParticleManager::instance.Get();
+    if (!registry)
+        Log::Error("%s found no ParticleManager; the simulation has no materials.", name().c_str());
+    particleObjects = registry ? registry->particleObjects : std::vector<ParticleObject*>{};
+    for (ParticleObject* m : particleObjects)
+        if (m && m->texture && !m->texture->readable)
+            Log::Warning("Make sure to set the Read/Write Enabled property of %s texture!",
+                         m->texture->name.c_str());
+    RefreshMaterialTable();
+
+    // 5. The image that shows the grid, one pixel per cell.
+    texture = std::make_shared<Image>(simWidth, simHeight);
+    texture->name = name();
+    texture->filterMode = textureFilter;
+    particleColors.assign(static_cast<size_t>(simWidth) * simHeight, Rgba::Clear());
+
+    // 6. A sprite of the whole image, centred.
+    SpriteRenderer* renderer = spriteRenderer.Get();
+    if (!renderer) renderer = GetComponent<SpriteRenderer>();
+    if (renderer) {
+        renderer->sprite = Sprite::Create(texture, RectF{0, 0, float(simWidth), float(simHeight)},
+                                          Vec2{0.5f, 0.5f}, pixelsPerUnit);
+        spriteRenderer = renderer;
+    }
+
+    // 7. The grid covers the object's scale in world units whatever its resolution.
+    Vec3 s = transform().localScale;
+    transform().localScale = {s.x / ((1 / pixelsPerUnit) * simWidth),
+                              s.y / ((1 / pixelsPerUnit) * simHeight), 0};
+}
+
+void ParticleLogic::RefreshMaterialTable() {
+    ParticleManager* registry = ParticleManager::instance.Get();
+    ParticleObject* air = registry && registry->airParticleObject ? registry->airParticleObject
+                                                                  : &FallbackAir();
+    // Unregistered numbers read as air rather than as a null material.
+    std::fill(std::begin(byType_), std::end(byType_), air);
+    const size_t n = std::min(particleObjects.size(), size_t{255});
+    for (size_t i = 0; i < n; ++i)
+        if (particleObjects[i]) byType_[i + 1] = particleObjects[i];
+}
+
+void ParticleLogic::Update() {
+    ParticleManager* registry = ParticleManager::instance.Get();
+    const float min = registry ? registry->minParticleStepTime : 0.02f;
+    float max = registry ? registry->maxParticleStepTime : 0.33f;
+    if (min <= 0.001f) return;
+    // A step that paid nothing would never end the loop below.
+    if (max <= 0.001f) {
+        if (!warnedStepTime_)
+            Log::Warning("The maxParticleStepTime (= %g) must be above 0.001; %s uses "
+                         "minParticleStepTime for every step.",
+                         max, name().c_str());
+        warnedStepTime_ = true;
+        max = min;
+    }
+    const float frame = Time::deltaTime();
+    minStepTime += frame;
+    while (minStepTime >= min) {
+        minStepTime -= frame > max ? max : min;
+        ParticlePhysicsStep();
+    }
+}
+
+void ParticleLogic::DumpFields(nlohmann::json& out) const {
+    out["simWidth"] = simWidth;
+    out["simHeight"] = simHeight;
+    out["chunkWidth"] = chunkWidth;
+    out["chunkHeight"] = chunkHeight;
+    out["chunkDebug"] = chunkDebug;
+    out["materials"] = particleObjects.size();
+    out["steps"] = stepCount_;
+}
+
+}  // namespace sandsmash

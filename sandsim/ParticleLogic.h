@@ -1,0 +1,230 @@
+// ParticleLogic owns one falling-sand world: the grid of Particle cells, the
+// coarser grid of Chunk activity flags, the material table and the image that
+// shows the grid. Every frame Update turns frame time into fixed 20 ms steps;
+// ParticlePhysicsStep scans the cells bottom-up and left to right, applying
+// contact reactions, death, the material's movement rules, ageing and spreading
+// to each particle of an active chunk, then recolours the active chunks into
+// `particleColors` and uploads them to `texture` (one upload per step).
+//
+// Other components (the brush, the contour builder) read the public fields and
+// change cells only through CreateParticle and DeleteParticle. Nothing here
+// allocates after Setup; the step is single-threaded and in a fixed scan order.
+//
+// Needs a live ParticleManager (the registry) from Setup on: it supplies the
+// materials, the air material and the step times.
+#pragma once
+
+#include <cstdint>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "common/Color.h"
+#include "common/Vec.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Random.h"
+#include "engine/render/Image.h"
+#include "engine/render/SpriteRenderer.h"
+#include "sandsim/Grid.h"
+#include "sandsim/ParticleObject.h"
+
+namespace sandsmash {
+
+class ParticleManager;
+
+class ParticleLogic : public Component {
+public:
+    // ---- settings (scene data) ----
+    float pixelsPerUnit = 100;
+    int32_t simWidth = 10;
+    int32_t simHeight = 10;
+    int32_t chunkWidth = 25;
+    int32_t chunkHeight = 25;
+    bool chunkDebug = false;
+    Handle<SpriteRenderer> spriteRenderer;  // when empty, one on the same object is used
+    Rgba backGroundColor = Rgba::White();
+    FilterMode textureFilter = FilterMode::Point;
+
+    // ---- state made by Setup ----
+    int32_t simChunkWidth = 0;
+    int32_t simChunkHeight = 0;
+    Grid<Particle> particles;  // particles(x, y)
+    Grid<Chunk> chunks;        // chunks(column, row)
+    std::vector<ParticleObject*> particleObjects;  // material of type t at index t - 1
+    std::shared_ptr<Image> texture;
+    std::vector<Rgba> particleColors;  // index y * simWidth + x, rows from the bottom
+    float minStepTime = 0;             // frame time not yet used up by steps
+
+    // ---- engine hooks ----
+    void Start() override;   // runs Setup once
+    void Update() override;  // the per-frame timing
+
+    // Builds the grid, chunks, material table, image and sprite. Runs once; later
+    // calls do nothing. Tests and tools may call it before the first frame.
+    void Setup();
+    bool isSetUp() const { return setUp_; }
+
+    // ---- cell operations (grid coordinates; outside cells are ignored or read as walls) ----
+    bool CheckForParticle(uint8_t type, int x, int y) const;
+    bool CheckForAnyParticle(int x, int y) const;
+    ParticleObject* ParticleObjectFromIndex(int x, int y) const;
+    ParticleObject* ParticleObjectFromType(uint8_t type) const;
+    void CreateParticle(uint8_t type, int x, int y);
+    void CreateParticle(uint8_t type, int x, int y, bool wait);
+    void DeleteParticle(int x, int y);
+    void SetParticleUpdateStatus(int x, int y, bool status);
+    Vec2i ChunkAtPosition(int x, int y) const;
+    bool WasChunkUpdated(int x, int y) const;
+    void UpdateSurroundingChunks(int x, int y);
+    void UpdateSurroundingChunksNoCheck(int x, int y);
+    void ChunkUpdateStep();
+
+    // ---- movement primitives and tests (true: the particle moved, swapped or corroded) ----
+    void MoveParticle(Vec2i particlePos, uint8_t type, Vec2i dir);
+    void MoveLiquidParticle(Vec2i particlePos, uint8_t type, int velocity);
+    bool DisperseParticle(Vec2i particlePos, ParticleObject* particleObject, int dir);
+    bool CorrodeParticle(Vec2i particlePos, ParticleObject* particleObject, Vec2i dir, bool liquid);
+    bool CanPassThroughParticle(Vec2i particlePos, ParticleObject* particleObject, Vec2i dir,
+                                bool liquid);
+    bool CheckParticleDown(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomDownDiagonal(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleDownRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleDownLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleTowardsVelocity(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomVelocity(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUp(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomUpDiagonal(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUpRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUpLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticlePlusRandom(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleXRandom(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleEightRandom(Vec2i particlePos, ParticleObject* particleObject);
+    // The test for one MoveDirection value.
+    bool CheckParticleMove(MoveDirection direction, Vec2i particlePos, ParticleObject* particleObject);
+
+    // ---- reactions ----
+    void CollideWithParticles(Vec2i particlePos, ParticleObject* particleObject);
+    void SpreadParticle(Vec2i particlePos, ParticleObject* particleObject);
+
+    // ---- step and drawing ----
+    void ParticlePhysicsStep();
+    void DrawParticles();
+
+    // Number of steps run so far (for tools and tests).
+    int64_t stepCount() const { return stepCount_; }
+
+    void DumpFields(nlohmann::json& out) const override;
+
+private:
+    bool Inside(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(simWidth) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(simHeight);
+    }
+    Chunk& ChunkOf(int x, int y) { return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]]; }
+    const Chunk& ChunkOf(int x, int y) const {
+        return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
+    }
+    void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
+    // Rebuilds byType_ from particleObjects and the registry's air material.
+    void RefreshMaterialTable();
+    Rgba CellColor(const Particle& p, const ParticleObject* m, int x, int y) const;
+
+    bool setUp_ = false;
+    bool warnedStepTime_ = false;
+    int64_t stepCount_ = 0;
+    // Material by cell type: entry 0 is the air material, entry t the material of type t.
+    ParticleObject* byType_[256] = {};
+    // Column and row -> chunk index, and the first/last column/row flags of each
+    // cell in its chunk, so the hot loop never divides.
+    std::vector<int32_t> chunkCol_, chunkRow_;
+    std::vector<uint8_t> colEdge_, rowEdge_;
+};
+
+
+// ---- cell operations: small and hot, so defined here for inlining ----
+
+inline bool ParticleLogic::CheckForParticle(uint8_t type, int x, int y) const {
+    if (!Inside(x, y)) return true;
+    return particles(x, y).type == type;
+}
+
+inline bool ParticleLogic::CheckForAnyParticle(int x, int y) const {
+    if (!Inside(x, y)) return true;
+    return particles(x, y).type != 0;
+}
+
+inline ParticleObject* ParticleLogic::ParticleObjectFromIndex(int x, int y) const {
+    if (!Inside(x, y)) return byType_[0];
+    return byType_[particles(x, y).type];
+}
+
+inline ParticleObject* ParticleLogic::ParticleObjectFromType(uint8_t type) const {
+    return byType_[type];
+}
+
+inline void ParticleLogic::UpdateSurroundingChunksNoCheck(int x, int y) {
+    if (!Inside(x, y)) return;
+    const int cx = chunkCol_[x], cy = chunkRow_[y];
+    const int lastCol = chunks.width() - 1, lastRow = chunks.height() - 1;
+    MarkChunk(cx, cy);
+    MarkChunk(cx < lastCol ? cx + 1 : cx, cy);
+    MarkChunk(cx > 0 ? cx - 1 : cx, cy);
+    MarkChunk(cx, cy < lastRow ? cy + 1 : cy);
+    MarkChunk(cx, cy > 0 ? cy - 1 : cy);
+}
+
+inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y) {
+    if (!Inside(x, y)) return;
+    Particle& p = particles(x, y);
+    p.type = type;
+    UpdateSurroundingChunksNoCheck(x, y);
+    const ParticleObject* m = ParticleObjectFromIndex(x, y);
+    p.framesWaited = m->waitFrames;
+    p.freshSpread = m->spread.freshForFrames;
+    const int maxLife = m->life.maxLifeTime;
+    p.totalLifeTime = Random::Range(m->life.minLifeTime, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+    p.lifeTime = p.totalLifeTime;
+}
+
+inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y, bool wait) {
+    if (!Inside(x, y)) return;
+    Particle& p = particles(x, y);
+    p.type = type;
+    UpdateSurroundingChunksNoCheck(x, y);
+    const ParticleObject* m = ParticleObjectFromIndex(x, y);
+    p.freshSpread = m->spread.freshForFrames;
+    const int maxLife = m->life.maxLifeTime;
+    p.totalLifeTime = Random::Range(m->life.minLifeTime, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+    p.lifeTime = p.totalLifeTime;
+    if (wait) p.framesWaited = m->waitFrames;
+}
+
+inline void ParticleLogic::DeleteParticle(int x, int y) {
+    if (!Inside(x, y)) return;
+    Particle& p = particles(x, y);
+    p.type = 0;
+    p.framesWaited = 0;
+    p.freshSpread = 0;
+    p.lifeTime = 0;
+    p.totalLifeTime = 0;
+    UpdateSurroundingChunksNoCheck(x, y);
+}
+
+inline void ParticleLogic::SetParticleUpdateStatus(int x, int y, bool status) {
+    if (Inside(x, y)) particles(x, y).hasBeenUpdated = status;
+}
+
+inline Vec2i ParticleLogic::ChunkAtPosition(int x, int y) const {
+    return {x / chunkWidth, y / chunkHeight};
+}
+
+inline bool ParticleLogic::WasChunkUpdated(int x, int y) const {
+    if (!Inside(x, y)) return false;
+    const Chunk& c = ChunkOf(x, y);
+    return c.updatedLastFrame || c.updated;
+}
+
+}  // namespace sandsmash
