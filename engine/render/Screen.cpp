@@ -1,0 +1,19 @@
+#include "engine/render/Screen.h"
+
+#include <algorithm>
+
+namespace sandsmash::Screen {
+
+namespace {
+int g_width = 540;
+int g_height = 960;
+}  // namespace
+
+int width() { return g_width; }
+int height() { return g_height; }
+void SetSize(int w, int h) {
+    g_width = std::max(1, w);
+    g_height = std::max(1, h);
+}
+
+}  // namespace sandsmash::Screen

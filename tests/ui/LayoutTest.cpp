@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Layers.h"
+#include "tests/ui/UiFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+struct ScaleCase {
+    int w, h;
+    float match;
+    float expected;
+};
+
+class CanvasScale : public UiTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(CanvasScale, ScalesWithTheScreen) {
+    const ScaleCase& c = GetParam();
+    Screen::SetSize(c.w, c.h);
+    auto* cv = canvas->GetComponent<ui::Canvas>();
+    cv->matchWidthOrHeight = c.match;
+    EXPECT_NEAR(cv->scaleFactor(), c.expected, 1e-4);
+    EXPECT_NEAR(cv->size().x, c.w / c.expected, 1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
+                         ::testing::Values(ScaleCase{540, 960, 0.5f, 0.5f},     // half the reference
+                                           ScaleCase{1080, 1920, 0.0f, 1.0f},  // the reference itself
+                                           ScaleCase{1080, 960, 0.0f, 1.0f},   // width matched
+                                           ScaleCase{1080, 960, 1.0f, 0.5f},   // height matched
+                                           ScaleCase{1080, 960, 0.5f, 0.70710678f}));
+
+TEST_F(UiTest, StretchedChildInsetsByMarginsInScreenPixels) {
+    ui::Image* img = ui::CreatePanel(canvas, "Panel", Rgba::White());
+    img->rect().Stretch(40, 80, 40, 120);  // reference units; the screen is at half scale
+    RectF r = img->rect().ScreenRect();
+    EXPECT_NEAR(r.x, 20, 1e-3);
+    EXPECT_NEAR(r.y, 40, 1e-3);
+    EXPECT_NEAR(r.width, 540 - 40, 1e-3);
+    EXPECT_NEAR(r.height, 960 - 100, 1e-3);
+}
+
+TEST_F(UiTest, PlaceAnchorsAndPivotsAtThePoint) {
+    ui::Image* img = ui::CreateImage(canvas, "Title", Rgba::White());
+    img->rect().Place({0.5f, 1}, {0, -100}, {600, 200});  // hangs 100 below the top centre
+    RectF r = img->rect().ScreenRect();
+    EXPECT_NEAR(r.x, 270 - 150, 1e-3);
+    EXPECT_NEAR(r.y + r.height, 960 - 50, 1e-3);
+    EXPECT_NEAR(r.height, 100, 1e-3);
+}
+
+TEST_F(UiTest, ChildrenFollowParentScaleAndRotation) {
+    ui::Image* parent = ui::CreateImage(canvas, "Parent", Rgba::White());
+    parent->rect().Place({0.5f, 0.5f}, {0, 0}, {200, 200});  // pivot at the screen centre
+    parent->transform().localScale = {2, 2, 1};
+    ui::Image* child = ui::CreateImage(parent->gameObject(), "Child", Rgba::White());
+    child->rect().Anchor({1, 0.5f}).Size(20, 20);  // centred on the parent's right edge
+    Vec2 c = child->rect().ScreenCenter();
+    EXPECT_NEAR(c.x, 270 + 100, 1e-3);  // 100 ref units right at scale 2, half screen scale
+    EXPECT_NEAR(c.y, 480, 1e-3);
+
+    parent->transform().localRotation = Quat::Euler(0, 0, 90);
+    c = child->rect().ScreenCenter();
+    EXPECT_NEAR(c.x, 270, 1e-2);
+    EXPECT_NEAR(c.y, 480 + 100, 1e-2);
+}
+
+TEST_F(UiTest, SizeKeepsSpreadAnchors) {
+    ui::Image* img = ui::CreateImage(canvas, "Bar", Rgba::White());
+    img->rect().Anchors({0, 0.5f}, {1, 0.5f}).Size(1000, 50);
+    EXPECT_NEAR(img->rect().size().x, 1000, 1e-3);
+    EXPECT_NEAR(img->rect().sizeDelta.x, 1000 - 1080, 1e-3);
+}
+
+TEST_F(UiTest, UiObjectsSitOnTheUiLayer) {
+    ui::Button* b = ui::CreateButton(canvas, "Play", "PLAY");
+    EXPECT_EQ(b->gameObject()->layer, LayerMask::NameToLayer("UI"));
+    EXPECT_EQ(b->gameObject()->FindChild("Text")->layer, 5);
+}
+
+TEST_F(UiTest, BatchDrawsParentsBeforeChildrenAndCanvasesBySortingOrder) {
+    GameObject* top = ui::CreateCanvas("Top", 10);
+    ui::Image* a = ui::CreateImage(top, "OnTop", Rgba::Hex(0xFF0000));
+    ui::Image* b = ui::CreateImage(canvas, "Below", Rgba::Hex(0x00FF00));
+    ui::Image* c = ui::CreateImage(b->gameObject(), "BelowChild", Rgba::Hex(0x0000FF));
+    std::vector<ui::DrawItem> items;
+    ui::CollectGraphics(items);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].graphic, b);
+    EXPECT_EQ(items[1].graphic, c);
+    EXPECT_EQ(items[2].graphic, a);
+
+    UiBatch batch;
+    ui::BuildUiBatch(batch);
+    EXPECT_EQ(batch.vertices.size(), 12u);
+    EXPECT_EQ(batch.vertices[8].color, (Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(UiTest, CanvasGroupFadesItsSubtree) {
+    ui::Image* panel = ui::CreatePanel(canvas, "Panel", Rgba::White());
+    auto* group = panel->gameObject()->AddComponent<ui::CanvasGroup>();
+    group->alpha = 0.5f;
+    ui::CreateImage(panel->gameObject(), "Inner", Rgba::White());
+    UiBatch batch;
+    ui::BuildUiBatch(batch);
+    ASSERT_EQ(batch.vertices.size(), 8u);
+    EXPECT_EQ(batch.vertices[4].color.a, 128);
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
