@@ -80,6 +80,7 @@ void HouseAdsNetwork::Schedule(double seconds, std::function<void()> call) {
 void HouseAdsNetwork::StartLoad(const std::string& adUnitId, std::function<void(bool, const AdError&)> complete) {
     EnsurePumping();
     ++loadsStarted_;
+    if (onLoadStarted) onLoadStarted(adUnitId);
     AdError error;
     bool filled = false;
     if (adUnitId.empty()) {

@@ -171,6 +171,7 @@ public:
     HouseAdsSettings settings;
     RandomSource random{0x40a5e5u};  // its own source, so ads never shift the game's draws
     std::vector<HouseAdCreative> creatives;  // what the ads promote; set by the game
+    std::function<void(const std::string& adUnitId)> onLoadStarted;  // diagnostics and tests
 
     // Drops pending loads, the ad on screen and queued callbacks (a new engine, tests).
     void Reset();

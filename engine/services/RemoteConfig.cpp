@@ -205,7 +205,9 @@ RemoteConfigClient::RemoteConfigClient(const std::string& dataDir, const RemoteC
     executor_->Post([this] { LoadState(); });
 }
 
-RemoteConfigClient::~RemoteConfigClient() {
+RemoteConfigClient::~RemoteConfigClient() { Shutdown(); }
+
+void RemoteConfigClient::Shutdown() {
     cancel_ = true;
     executor_->Shutdown();
 }

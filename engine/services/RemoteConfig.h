@@ -127,6 +127,10 @@ public:
     RemoteConfigClient(const RemoteConfigClient&) = delete;
     RemoteConfigClient& operator=(const RemoteConfigClient&) = delete;
 
+    // Cancels a running fetch and runs the queued continuations, then stops the
+    // worker; the client stays readable. The destructor does this too.
+    void Shutdown();
+
     // Checks that the data directory can hold the client's files.
     Task CheckAndFixDependenciesAsync();
     Task SetDefaultsAsync(std::vector<std::pair<std::string, DefaultValueVariant>> defaults);

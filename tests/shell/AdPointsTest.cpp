@@ -1,0 +1,102 @@
+#include "shell/AdPoints.h"
+#include "shell/InterstitialAdController.h"
+#include "shell/RemoteConfigManager.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace sandsmash {
+namespace {
+
+class AdPointsTest : public testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        engine->AddScene("Game", [](SceneBuild&) {});
+        controller = engine->CreateObject("Ads")->AddComponent<InterstitialAdController>();
+        Seconds(4.0f);  // both interstitials ready
+    }
+    int Shown() const { return (controller->_interstitialAd_High && controller->_interstitialAd_High->shown()) +
+                               (controller->_interstitialAd_Medium && controller->_interstitialAd_Medium->shown()); }
+    InterstitialAdController* controller = nullptr;
+};
+
+TEST_F(AdPointsTest, AdCallsShowsAnInterstitialEvenWithTheSwitchOff) {
+    RemoteConfigManager::IsAdsEnable = false;
+    engine->CreateObject("Point")->AddComponent<AdCalls>();
+    Frames(1);
+    EXPECT_TRUE(net().IsShowingFullScreen());
+}
+
+TEST_F(AdPointsTest, ShowAdInterWaitsAFifthOfASecondAndObeysTheSwitch) {
+    struct Case {
+        bool enabled, shows;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        engine->LoadScene("Game");
+        RemoteConfigManager::IsAdsEnable = c.enabled;
+        engine->CreateObject("Point")->AddComponent<ShowAdInter>();
+        Seconds(0.15f);
+        EXPECT_FALSE(net().IsShowingFullScreen());
+        Seconds(0.1f);
+        EXPECT_EQ(net().IsShowingFullScreen(), c.shows);
+        if (net().IsShowingFullScreen()) {
+            Seconds(2.1f);
+            net().CloseShowing();
+            Seconds(1.5f);
+        }
+    }
+}
+
+class BannerAdTest : public testing::ShellTest {
+protected:
+    BannerAd* Make(bool enabled) {
+        GameObject* go = engine->CreateObject("Banner");
+        go->SetActive(enabled);
+        auto* b = go->AddComponent<BannerAd>();
+        return b;
+    }
+};
+
+TEST_F(BannerAdTest, RequestsAMediumRectangleAtItsAnchorAfterAFifthOfASecond) {
+    auto* b = Make(false);
+    b->bannerPos = ads::AdPosition::TopRight;
+    b->gameObject()->SetActive(true);
+    Seconds(0.15f);
+    EXPECT_FALSE(b->bannerView);
+    Seconds(0.1f);
+    ASSERT_TRUE(b->bannerView);
+    EXPECT_EQ(b->bannerView->adUnitId(), "banner");
+    EXPECT_EQ(b->bannerView->position(), ads::AdPosition::TopRight);
+    EXPECT_EQ(b->bannerView->size().width, 300);
+    EXPECT_EQ(b->bannerView->size().height, 250);
+    EXPECT_EQ(b->gameObject()->scene(), &engine->persistentScene());
+    Seconds(1.1f);
+    EXPECT_EQ(net().VisibleBanners().size(), 1u);
+}
+
+TEST_F(BannerAdTest, SwitchOffWhenEnabledMeansNoBannerEvenIfItTurnsOnLater) {
+    RemoteConfigManager::IsAdsEnable = false;
+    auto* b = Make(true);
+    Seconds(0.3f);
+    RemoteConfigManager::IsAdsEnable = true;
+    Seconds(2.0f);
+    EXPECT_FALSE(b->bannerView);
+    EXPECT_TRUE(net().VisibleBanners().empty());
+}
+
+TEST_F(BannerAdTest, DisablingDestroysTheBannerAndEnablingRequestsANewOne) {
+    auto* b = Make(true);
+    Seconds(1.5f);
+    ASSERT_EQ(net().VisibleBanners().size(), 1u);
+    auto first = b->bannerView;
+    b->SetEnabled(false);
+    EXPECT_TRUE(first->destroyed());
+    EXPECT_EQ(b->bannerView, first);  // the handle itself stays
+    EXPECT_TRUE(net().VisibleBanners().empty());
+    b->SetEnabled(true);
+    Seconds(0.25f);
+    ASSERT_TRUE(b->bannerView);
+    EXPECT_NE(b->bannerView, first);
+}
+
+}  // namespace
+}  // namespace sandsmash
