@@ -38,16 +38,16 @@ std::string AnalyticsQueue::PathIn(const std::string& dataDir) {
     return (std::filesystem::path(dataDir) / "analytics.db").string();
 }
 
-bool AnalyticsQueue::Open(const std::string& path, bool readOnly, std::string* error) {
+bool AnalyticsQueue::Open(const std::string& path, bool mustExist, std::string* error) {
     Close();
-    int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int flags = mustExist ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (error) *error = db_ ? sqlite3_errmsg(db_) : "cannot open";
         Close();
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    if (!readOnly) {
+    if (!mustExist) {
         // WAL with normal sync: an event survives a crash of the program once appended.
         Exec(db_, "PRAGMA journal_mode=WAL");
         Exec(db_, "PRAGMA synchronous=NORMAL");
@@ -121,14 +121,15 @@ int AnalyticsQueue::Append(const std::vector<AnalyticsEvent>& events, int maxEve
     return Exec(db_, "COMMIT") ? dropped : -1;
 }
 
-std::vector<AnalyticsEvent> AnalyticsQueue::Oldest(int limit) const {
+std::vector<AnalyticsEvent> AnalyticsQueue::After(int64_t seq, int limit) const {
     std::vector<AnalyticsEvent> out;
     if (!db_) return out;
     Statement q(db_,
                 "SELECT seq, uid, time_ms, name, param, numeric, text_value, number_value"
-                " FROM events ORDER BY seq LIMIT ?");
+                " FROM events WHERE seq > ? ORDER BY seq LIMIT ?");
     if (!q) return out;
-    sqlite3_bind_int(q.get(), 1, limit);
+    sqlite3_bind_int64(q.get(), 1, seq);
+    sqlite3_bind_int(q.get(), 2, limit);
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
         AnalyticsEvent e;
         e.seq = sqlite3_column_int64(q.get(), 0);

@@ -30,15 +30,19 @@ public:
     AnalyticsQueue(const AnalyticsQueue&) = delete;
     AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
 
-    // Opens (creating) the queue file; false with `error` set when it cannot.
-    bool Open(const std::string& path, bool readOnly, std::string* error);
+    // Opens the queue file (creating it unless `mustExist`); false with `error`
+    // set when it cannot. Readers open it the same way: the queue works in WAL
+    // mode, so a reader and the running program do not block each other.
+    bool Open(const std::string& path, bool mustExist, std::string* error);
     void Close();
     bool isOpen() const { return db_ != nullptr; }
 
     // Appends in one transaction, then trims to `maxEvents`; returns how many
     // of the oldest events were dropped (-1 when the write failed).
     int Append(const std::vector<AnalyticsEvent>& events, int maxEvents);
-    std::vector<AnalyticsEvent> Oldest(int limit) const;
+    std::vector<AnalyticsEvent> Oldest(int limit) const { return After(0, limit); }
+    // Up to `limit` events queued after the one numbered `seq`, oldest first.
+    std::vector<AnalyticsEvent> After(int64_t seq, int limit) const;
     bool Remove(const std::vector<int64_t>& seqs);
     int64_t Count() const;
 

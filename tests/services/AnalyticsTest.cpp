@@ -180,3 +180,33 @@ TEST_F(AnalyticsTest, NonHttpEndpointIsRefusedAndEventsStayLocal) {
 
 }  // namespace
 }  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+TEST(AnalyticsQueueTest, PagesInOrderAndDescribesOneEventALine) {
+    testing::TempDir dir;
+    AnalyticsQueue q;
+    ASSERT_TRUE(q.Open(AnalyticsQueue::PathIn(dir.path().string()), false, nullptr));
+    std::vector<AnalyticsEvent> in(5);
+    for (int i = 0; i < 5; ++i) {
+        in[i].id = std::to_string(i);
+        in[i].timeMs = 1714557600000 + i;  // 2024-05-01 10:00:00 UTC
+        in[i].name = "screen";
+        in[i].param = "p";
+        in[i].text = i == 4 ? "two\nlines" : std::to_string(i);
+    }
+    ASSERT_EQ(q.Append(in, 100), 0);
+    auto first = q.After(0, 2);
+    ASSERT_EQ(first.size(), 2u);
+    auto rest = q.After(first.back().seq, 10);
+    ASSERT_EQ(rest.size(), 3u);
+    EXPECT_EQ(rest[0].text, "2");
+    EXPECT_EQ(DescribeEvent(first[0]), "2024-05-01T10:00:00.000Z screen p=0");
+    EXPECT_EQ(DescribeEvent(rest[2]), "2024-05-01T10:00:00.004Z screen p=two\\nlines");
+    ASSERT_TRUE(q.Remove({first[0].seq}));
+    EXPECT_EQ(q.Count(), 4);
+}
+
+}  // namespace
+}  // namespace sandsmash

@@ -1,0 +1,1 @@
+target_link_libraries(sandsmash-tool PRIVATE sandsmash_services)
