@@ -15,6 +15,11 @@ namespace sandsmash {
 
 enum class FontStyle { Normal, Bold };
 enum class TextAlign { Left, Center, Right };
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+};
 
 namespace Fonts {
 

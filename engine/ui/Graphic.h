@@ -73,11 +73,7 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
-};
+using sandsmash::TextAnchor;
 
 class Text : public Graphic {
 public:

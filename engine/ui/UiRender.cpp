@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
@@ -75,6 +76,13 @@ void BuildUiBatch(UiBatch& batch) {
         if (ctx.alpha <= 0) continue;
         it.graphic->Populate(batch, m, r, ctx);
     }
+}
+
+void RenderFrame(Renderer& renderer, UiBatch& scratch) {
+    renderer.RenderWorld();
+    BuildUiBatch(scratch);
+    renderer.DrawUi(scratch);
+    renderer.Collect();
 }
 
 void InstallInputAndUi(Engine& engine, std::function<void()> pollBackends) {

@@ -13,6 +13,7 @@
 
 namespace sandsmash {
 class Engine;
+class Renderer;
 }
 
 namespace sandsmash::ui {
@@ -34,6 +35,10 @@ void CollectGraphics(std::vector<DrawItem>& out);
 void BuildUiBatch(UiBatch& batch);
 // A quad covering rect (in the frame m maps to the screen).
 UiQuad MakeQuad(const Affine2& m, const RectF& rect, Vec2 uvMin, Vec2 uvMax);
+
+// One frame's picture: the cameras, then the UI over them (scratch keeps its
+// storage between frames), then freeing GPU copies of dropped images.
+void RenderFrame(Renderer& renderer, UiBatch& scratch);
 
 // Sets engine.pollInput to: the backends' poll (SDL events, a replay), then
 // Input::BeginFrame, then the UI's pointer events. Resets Input and the event

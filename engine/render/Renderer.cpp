@@ -1,0 +1,761 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Gl.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Shapes.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextMesh.h"
+
+namespace sandsmash {
+
+namespace {
+
+// Written once for both GLSL 330 and GLSL ES 300: the header is prepended.
+const char* kWorldVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform vec4 uTexST;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vColor = aColor;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kWorldFragment = R"(
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec3 uCamForward;
+uniform int uOrtho;
+uniform float uSpecular;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * uColor * vColor;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        vec3 v = uOrtho == 1 ? -uCamForward : normalize(uCamPos - vWorld);
+        // Both sides of a face light alike, whatever its winding.
+        if (dot(n, v) < 0.0) n = -n;
+        vec3 l = -uLightDir;
+        float ndl = dot(n, l);
+        float wrapped = max(ndl, 0.0) * 0.8 + (ndl * 0.5 + 0.5) * 0.2;
+        vec3 h = normalize(l + v);
+        float spec = pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+        c.rgb = c.rgb * (uAmbient + uLightColor * wrapped) + uLightColor * spec + vec3(rim);
+    }
+    if (c.a < 0.004) discard;
+    fragColor = c;
+}
+)";
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in vec4 aMisc;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec4 vShape;
+out vec4 vMisc;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
+    vMisc = aMisc;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
+in vec4 vMisc;
+out vec4 fragColor;
+float boxDistance(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+    vec4 c = texture(uTex, vUv) * vColor;
+    float soft = max(vMisc.x, 0.001);
+    float d = boxDistance(vLocal, vShape.xy, vShape.z);
+    float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
+    if (vShape.w > 0.0) cover *= smoothstep(-soft * 0.5, soft * 0.5, d + vShape.w);
+    int method = int(vMisc.y + 0.5);
+    float amount = vMisc.z;
+    int code = int(vMisc.w + 0.5);
+    int origin = code / 2;
+    bool clockwise = (code - origin * 2) == 1;
+    vec2 p = vLocal / (2.0 * max(vShape.xy, vec2(0.0001))) + 0.5;
+    if (method == 1) {
+        float x = origin == 0 ? p.x : 1.0 - p.x;
+        if (x > amount) discard;
+    } else if (method == 2) {
+        float y = origin == 0 ? p.y : 1.0 - p.y;
+        if (y > amount) discard;
+    } else if (method == 3) {
+        float a = atan(vLocal.y, vLocal.x);
+        float s = origin == 0 ? -1.5707963 : (origin == 1 ? 0.0 : (origin == 2 ? 1.5707963 : 3.1415927));
+        float t = clockwise ? s - a : a - s;
+        t = mod(t, 6.2831853) / 6.2831853;
+        if (t > amount) discard;
+    }
+    c.a *= cover;
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+unsigned Compile(GLenum type, const std::string& source, std::string& error) {
+    unsigned s = gl::CreateShader(type);
+    const char* src = source.c_str();
+    gl::ShaderSource(s, 1, &src, nullptr);
+    gl::CompileShader(s);
+    int okFlag = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[2048];
+        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        gl::DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+    unsigned v = Compile(GL_VERTEX_SHADER, header + vs, error);
+    if (!v) return 0;
+    unsigned f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
+    if (!f) {
+        gl::DeleteShader(v);
+        return 0;
+    }
+    unsigned p = gl::CreateProgram();
+    gl::AttachShader(p, v);
+    gl::AttachShader(p, f);
+    gl::LinkProgram(p);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
+    int okFlag = 0;
+    gl::GetProgramiv(p, GL_LINK_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[2048];
+        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = log;
+        gl::DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Upper-left 3x3 of the inverse transpose, column-major.
+void NormalMatrix(const Mat4& model, float out[9]) {
+    Mat4 inv = model.Inverse();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
+}
+
+Rgba8 ToByte(Rgba c) { return Rgba8::From(c); }
+
+}  // namespace
+
+int Renderer::Program::U(const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    int loc = gl::GetUniformLocation(id, name);
+    uniforms[name] = loc;
+    return loc;
+}
+
+Renderer::Renderer(bool gles) : gles_(gles) {
+    ok_ = BuildPrograms(gles);
+    if (!ok_) return;
+    gl::GenTextures(1, &white_);
+    gl::BindTexture(GL_TEXTURE_2D, white_);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    auto attrib = [](int loc, int n, GLenum type, bool norm, int stride, size_t offset) {
+        gl::EnableVertexAttribArray(loc);
+        gl::VertexAttribPointer(loc, n, type, norm ? GL_TRUE : GL_FALSE, stride,
+                                reinterpret_cast<const void*>(offset));
+    };
+    gl::GenVertexArrays(1, &dynVao_);
+    gl::GenBuffers(1, &dynVbo_);
+    gl::GenBuffers(1, &dynIbo_);
+    gl::BindVertexArray(dynVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo_);
+    constexpr int ws = sizeof(WorldVertex);
+    attrib(0, 3, GL_FLOAT, false, ws, offsetof(WorldVertex, x));
+    attrib(1, 3, GL_FLOAT, false, ws, offsetof(WorldVertex, nx));
+    attrib(2, 2, GL_FLOAT, false, ws, offsetof(WorldVertex, u));
+    attrib(3, 4, GL_UNSIGNED_BYTE, true, ws, offsetof(WorldVertex, color));
+
+    gl::GenVertexArrays(1, &uiVao_);
+    gl::GenBuffers(1, &uiVbo_);
+    gl::GenBuffers(1, &uiIbo_);
+    gl::BindVertexArray(uiVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    constexpr int us = sizeof(UiVertex);
+    attrib(0, 2, GL_FLOAT, false, us, offsetof(UiVertex, x));
+    attrib(1, 2, GL_FLOAT, false, us, offsetof(UiVertex, u));
+    attrib(2, 4, GL_UNSIGNED_BYTE, true, us, offsetof(UiVertex, color));
+    attrib(3, 2, GL_FLOAT, false, us, offsetof(UiVertex, lx));
+    attrib(4, 4, GL_FLOAT, false, us, offsetof(UiVertex, halfW));
+    attrib(5, 4, GL_FLOAT, false, us, offsetof(UiVertex, softness));
+    gl::BindVertexArray(0);
+
+    softDot_ = Shapes::SoftDot(64);
+    confetti_ = Shapes::RoundedRect(32, 20, 5);
+}
+
+Renderer::~Renderer() {
+    if (!gl::DeleteTextures) return;
+    for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
+    for (auto& [k, m] : meshes_) {
+        gl::DeleteVertexArrays(1, &m.vao);
+        gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
+    }
+    if (white_) gl::DeleteTextures(1, &white_);
+    unsigned vaos[] = {dynVao_, uiVao_};
+    unsigned bufs[] = {dynVbo_, dynIbo_, uiVbo_, uiIbo_};
+    gl::DeleteVertexArrays(2, vaos);
+    gl::DeleteBuffers(4, bufs);
+    if (world_.id) gl::DeleteProgram(world_.id);
+    if (ui_.id) gl::DeleteProgram(ui_.id);
+}
+
+bool Renderer::BuildPrograms(bool gles) {
+    std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    std::string error;
+    world_.id = Link(header, kWorldVertex, kWorldFragment, error);
+    if (!world_.id) {
+        Log::Error("The world shader did not build: %s", error.c_str());
+        return false;
+    }
+    ui_.id = Link(header, kUiVertex, kUiFragment, error);
+    if (!ui_.id) {
+        Log::Error("The UI shader did not build: %s", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- resources
+
+unsigned Renderer::BindTexture(const std::shared_ptr<Image>& image) {
+    if (!image) {
+        gl::BindTexture(GL_TEXTURE_2D, white_);
+        return white_;
+    }
+    Texture& t = textures_[image.get()];
+    bool sameOwner = !t.image.owner_before(image) && !image.owner_before(t.image) && !t.image.expired();
+    if (!sameOwner) {
+        if (t.id) gl::DeleteTextures(1, &t.id);
+        t = Texture{};
+        t.image = image;
+    }
+    if (!t.id) gl::GenTextures(1, &t.id);
+    gl::BindTexture(GL_TEXTURE_2D, t.id);
+    bool paramsChanged = t.version == 0 || t.filter != image->filterMode || t.wrap != image->wrapMode;
+    if (t.version != image->version() || paramsChanged) {
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const void* data = image->pixels().data();
+        if (t.width == image->width() && t.height == image->height() && t.version != 0)
+            gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        else
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width(), image->height(), 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, data);
+        t.width = image->width();
+        t.height = image->height();
+        t.filter = image->filterMode;
+        t.wrap = image->wrapMode;
+        GLint wrap = image->wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        switch (image->filterMode) {
+            case FilterMode::Point:
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                break;
+            case FilterMode::Bilinear:
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                break;
+            case FilterMode::Trilinear:
+                gl::GenerateMipmap(GL_TEXTURE_2D);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                break;
+        }
+        t.version = image->version();
+    }
+    return t.id;
+}
+
+Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<Mesh>& mesh) {
+    if (!mesh || mesh->triangles().empty() || mesh->vertices().empty()) return nullptr;
+    GpuMesh& g = meshes_[mesh.get()];
+    bool sameOwner = !g.mesh.owner_before(mesh) && !mesh.owner_before(g.mesh) && !g.mesh.expired();
+    if (!sameOwner) {
+        if (g.vao) {
+            gl::DeleteVertexArrays(1, &g.vao);
+            gl::DeleteBuffers(1, &g.vbo);
+            gl::DeleteBuffers(1, &g.ibo);
+        }
+        g = GpuMesh{};
+        g.mesh = mesh;
+    }
+    if (!g.vao) {
+        gl::GenVertexArrays(1, &g.vao);
+        gl::GenBuffers(1, &g.vbo);
+        gl::GenBuffers(1, &g.ibo);
+        gl::BindVertexArray(g.vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        constexpr int ws = sizeof(WorldVertex);
+        auto attrib = [](int loc, int n, GLenum type, bool norm, size_t offset) {
+            gl::EnableVertexAttribArray(loc);
+            gl::VertexAttribPointer(loc, n, type, norm ? GL_TRUE : GL_FALSE, ws, reinterpret_cast<const void*>(offset));
+        };
+        attrib(0, 3, GL_FLOAT, false, offsetof(WorldVertex, x));
+        attrib(1, 3, GL_FLOAT, false, offsetof(WorldVertex, nx));
+        attrib(2, 2, GL_FLOAT, false, offsetof(WorldVertex, u));
+        attrib(3, 4, GL_UNSIGNED_BYTE, true, offsetof(WorldVertex, color));
+    }
+    if (g.version != mesh->version()) {
+        const auto& v = mesh->vertices();
+        const auto& n = mesh->normals();
+        const auto& uv = mesh->uv();
+        const auto& col = mesh->colors();
+        scratchV_.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            Vec3 nn = i < n.size() ? n[i] : Vec3{0, 0, -1};
+            Vec2 t = i < uv.size() ? uv[i] : Vec2{};
+            Rgba8 c = i < col.size() ? ToByte(col[i]) : Rgba8{255, 255, 255, 255};
+            scratchV_[i] = {v[i].x, v[i].y, v[i].z, nn.x, nn.y, nn.z, t.x, t.y, c};
+        }
+        scratchI_.clear();
+        int count = static_cast<int>(v.size());
+        const auto& tri = mesh->triangles();
+        for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+            if (tri[i] < 0 || tri[i + 1] < 0 || tri[i + 2] < 0 || tri[i] >= count || tri[i + 1] >= count ||
+                tri[i + 2] >= count)
+                continue;  // a bad index would read outside the buffer
+            scratchI_.insert(scratchI_.end(), {uint32_t(tri[i]), uint32_t(tri[i + 1]), uint32_t(tri[i + 2])});
+        }
+        gl::BindVertexArray(g.vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchV_.size() * sizeof(WorldVertex)),
+                       scratchV_.data(), GL_STATIC_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchI_.size() * sizeof(uint32_t)),
+                       scratchI_.data(), GL_STATIC_DRAW);
+        g.indexCount = static_cast<int>(scratchI_.size());
+        g.version = mesh->version();
+    }
+    return &g;
+}
+
+void Renderer::Collect() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.image.expired()) {
+            gl::DeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.mesh.expired()) {
+            gl::DeleteVertexArrays(1, &it->second.vao);
+            gl::DeleteBuffers(1, &it->second.vbo);
+            gl::DeleteBuffers(1, &it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Renderer::SetBlend(int mode) {
+    if (mode == blend_) return;
+    blend_ = mode;
+    if (mode == 0) {
+        gl::Disable(GL_BLEND);
+        return;
+    }
+    gl::Enable(GL_BLEND);
+    if (mode == 1)
+        gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+}
+
+void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vector<uint32_t>& idx,
+                           const std::shared_ptr<Image>& image, int blend, const Material* material) {
+    if (idx.empty()) return;
+    gl::ActiveTexture(GL_TEXTURE0);
+    BindTexture(image);
+    Rgba c = material ? material->color : Rgba::White();
+    gl::Uniform4f(world_.U("uColor"), c.r, c.g, c.b, c.a);
+    Vec2 s = material ? material->mainTextureScale : Vec2{1, 1};
+    Vec2 o = material ? material->mainTextureOffset : Vec2{0, 0};
+    gl::Uniform4f(world_.U("uTexST"), s.x, s.y, o.x, o.y);
+    gl::Uniform1i(world_.U("uLit"), 0);
+    Mat4 id;
+    float nm[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    gl::UniformMatrix4fv(world_.U("uModel"), 1, GL_FALSE, id.m);
+    gl::UniformMatrix3fv(world_.U("uNormalMat"), 1, GL_FALSE, nm);
+    SetBlend(blend);
+    gl::BindVertexArray(dynVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(WorldVertex)), verts.data(),
+                   GL_STREAM_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                   GL_STREAM_DRAW);
+    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+}
+
+void Renderer::RenderWorld() {
+    drawCalls_ = 0;
+    blend_ = -1;
+    int w = Screen::width(), h = Screen::height();
+    gl::Viewport(0, 0, w, h);
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::DepthMask(GL_TRUE);
+    gl::ClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Camera* cam : Camera::allCameras()) RenderCamera(*cam);
+}
+
+namespace {
+
+struct Item {
+    Component* component;
+    int kind;  // 0 mesh, 1 sprite, 2 line, 3 particles, 4 text
+    int sortingOrder;
+    float distance;
+    int order;
+};
+
+}  // namespace
+
+void Renderer::RenderCamera(Camera& cam) {
+    RectF pr = cam.pixelRect();
+    int vx = static_cast<int>(std::lround(pr.x)), vy = static_cast<int>(std::lround(pr.y));
+    int vw = static_cast<int>(std::lround(pr.width)), vh = static_cast<int>(std::lround(pr.height));
+    if (vw <= 0 || vh <= 0) return;
+    gl::Viewport(vx, vy, vw, vh);
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(vx, vy, vw, vh);
+    gl::DepthMask(GL_TRUE);
+    if (cam.clearFlags == Camera::ClearFlags::SolidColor) {
+        Rgba b = cam.backgroundColor;
+        gl::ClearColor(b.r, b.g, b.b, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clearFlags == Camera::ClearFlags::Depth) {
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+    }
+    gl::Disable(GL_SCISSOR_TEST);
+
+    Mat4 view = cam.worldToCameraMatrix();
+    Mat4 viewProj = cam.projectionMatrix() * view;
+    Vec3 camPos = cam.transform().position();
+    Vec3 fwd = cam.transform().forward().Normalized();
+    Vec3 camUp = (cam.transform().rotation() * Vec3::Up()).Normalized();
+    Vec3 camRight = (cam.transform().rotation() * Vec3::Right()).Normalized();
+
+    gl::UseProgram(world_.id);
+    gl::Uniform1i(world_.U("uTex"), 0);
+    gl::UniformMatrix4fv(world_.U("uViewProj"), 1, GL_FALSE, viewProj.m);
+    gl::Uniform3f(world_.U("uCamPos"), camPos.x, camPos.y, camPos.z);
+    gl::Uniform3f(world_.U("uCamForward"), fwd.x, fwd.y, fwd.z);
+    gl::Uniform1i(world_.U("uOrtho"), cam.orthographic ? 1 : 0);
+    Vec3 lightDir = Vec3{0.35f, -0.6f, 0.7f}.Normalized();
+    Rgba lightColor = Rgba::White(), ambient = Rgba::Hex(0x5A5670);
+    float intensity = 1;
+    if (Light* l = Light::main()) {
+        lightDir = l->transform().forward().Normalized();
+        lightColor = l->color;
+        intensity = l->intensity;
+        ambient = l->ambient;
+    }
+    gl::Uniform3f(world_.U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    gl::Uniform3f(world_.U("uLightColor"), lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
+    gl::Uniform3f(world_.U("uAmbient"), ambient.r, ambient.g, ambient.b);
+
+    // Gather what this camera sees.
+    std::vector<Item> opaque, blended;
+    int order = 0;
+    Engine::Current()->ForEachObject([&](GameObject& go) {
+        if (!go.activeInHierarchy()) return;
+        if (!(cam.cullingMask & (1 << (go.layer & 31)))) return;
+        for (auto& c : go.components()) {
+            if (!c->enabled()) continue;
+            Component* comp = c.get();
+            float dist = Vec3::Dot(go.transform.position() - camPos, fwd);
+            if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+                auto* mf = go.GetComponent<MeshFilter>();
+                if (!mf || !mf->mesh) continue;
+                const Material* m = mr->material.get();
+                bool isOpaque = !m || (m->blend == Material::Blend::Opaque && m->color.a >= 0.999f);
+                (isOpaque ? opaque : blended).push_back({comp, 0, mr->sortingOrder, dist, order++});
+            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+                if (sr->sprite && sr->sprite->image) blended.push_back({comp, 1, sr->sortingOrder, dist, order++});
+            } else if (auto* lr = dynamic_cast<LineRenderer*>(comp)) {
+                if (lr->positionCount() >= 2) blended.push_back({comp, 2, lr->sortingOrder, dist, order++});
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+                if (ps->particleCount() > 0) blended.push_back({comp, 3, ps->sortingOrder, dist, order++});
+            } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
+                if (!tm->text.empty()) blended.push_back({comp, 4, tm->sortingOrder, dist, order++});
+            }
+        }
+    });
+    std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.order < b.order;
+    });
+
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_CULL_FACE);
+
+    auto drawMesh = [&](const Item& it, int blend) {
+        auto* mr = static_cast<MeshRenderer*>(it.component);
+        auto* mf = mr->gameObject()->GetComponent<MeshFilter>();
+        GpuMesh* g = Upload(mf->mesh);
+        if (!g || g->indexCount == 0) return;
+        const Material* m = mr->material.get();
+        Mat4 model = mr->transform().localToWorldMatrix();
+        float nm[9];
+        NormalMatrix(model, nm);
+        gl::UniformMatrix4fv(world_.U("uModel"), 1, GL_FALSE, model.m);
+        gl::UniformMatrix3fv(world_.U("uNormalMat"), 1, GL_FALSE, nm);
+        Rgba c = m ? m->color : Rgba::Hex(0xFF00FF);
+        gl::Uniform4f(world_.U("uColor"), c.r, c.g, c.b, c.a);
+        Vec2 s = m ? m->mainTextureScale : Vec2{1, 1}, o = m ? m->mainTextureOffset : Vec2{};
+        gl::Uniform4f(world_.U("uTexST"), s.x, s.y, o.x, o.y);
+        gl::Uniform1i(world_.U("uLit"), !m || m->shading == Material::Shading::Lit ? 1 : 0);
+        gl::Uniform1f(world_.U("uSpecular"), m ? m->specular : 0.25f);
+        gl::ActiveTexture(GL_TEXTURE0);
+        BindTexture(m ? m->mainTexture : nullptr);
+        SetBlend(blend);
+        gl::BindVertexArray(g->vao);
+        gl::DrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+    };
+
+    for (const Item& it : opaque) drawMesh(it, 0);
+
+    gl::DepthMask(GL_FALSE);
+    auto& V = scratchV_;
+    auto& I = scratchI_;
+    auto quad = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 uv0, Vec2 uv1, Rgba8 col) {
+        auto base = static_cast<uint32_t>(V.size());
+        Vec3 n = fwd * -1;
+        V.push_back({a.x, a.y, a.z, n.x, n.y, n.z, uv0.x, uv0.y, col});
+        V.push_back({b.x, b.y, b.z, n.x, n.y, n.z, uv0.x, uv1.y, col});
+        V.push_back({c.x, c.y, c.z, n.x, n.y, n.z, uv1.x, uv1.y, col});
+        V.push_back({d.x, d.y, d.z, n.x, n.y, n.z, uv1.x, uv0.y, col});
+        I.insert(I.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    for (const Item& it : blended) {
+        V.clear();
+        I.clear();
+        switch (it.kind) {
+            case 0: {
+                auto* mr = static_cast<MeshRenderer*>(it.component);
+                bool add = mr->material && mr->material->blend == Material::Blend::Additive;
+                drawMesh(it, add ? 2 : 1);
+                break;
+            }
+            case 1: {
+                auto* sr = static_cast<SpriteRenderer*>(it.component);
+                const Sprite& sp = *sr->sprite;
+                float w = sp.rect.width / sp.pixelsPerUnit, h = sp.rect.height / sp.pixelsPerUnit;
+                float x0 = -sp.pivot.x * w, y0 = -sp.pivot.y * h;
+                Mat4 m = sr->transform().localToWorldMatrix();
+                float iw = float(sp.image->width()), ih = float(sp.image->height());
+                Vec2 uv0{sp.rect.x / iw, sp.rect.y / ih};
+                Vec2 uv1{(sp.rect.x + sp.rect.width) / iw, (sp.rect.y + sp.rect.height) / ih};
+                if (sr->flipX) std::swap(uv0.x, uv1.x);
+                if (sr->flipY) std::swap(uv0.y, uv1.y);
+                quad(m.MultiplyPoint({x0, y0, 0}), m.MultiplyPoint({x0, y0 + h, 0}),
+                     m.MultiplyPoint({x0 + w, y0 + h, 0}), m.MultiplyPoint({x0 + w, y0, 0}), uv0, uv1,
+                     ToByte(sr->color));
+                DrawDynamic(V, I, sp.image, 1, nullptr);
+                break;
+            }
+            case 2: {
+                auto* lr = static_cast<LineRenderer*>(it.component);
+                std::vector<Vec3> pts = lr->WorldPositions();
+                size_t n = pts.size();
+                float total = 0;
+                std::vector<float> along(n, 0);
+                for (size_t i = 1; i < n; ++i) along[i] = total += Vec3::Distance(pts[i], pts[i - 1]);
+                for (size_t i = 0; i < n; ++i) {
+                    Vec3 tangent = (pts[std::min(i + 1, n - 1)] - pts[i > 0 ? i - 1 : 0]).Normalized();
+                    Vec3 toCam = cam.orthographic ? fwd * -1 : (camPos - pts[i]).Normalized();
+                    Vec3 side = Vec3::Cross(tangent, toCam).Normalized();
+                    if (side.SqrLength() < 1e-6f) side = camUp;
+                    float t = total > 0 ? along[i] / total : 0;
+                    float width = (lr->startWidth + (lr->endWidth - lr->startWidth) * t) * lr->widthMultiplier;
+                    Rgba col = Rgba::Lerp(lr->startColor, lr->endColor, t);
+                    float u = lr->textureMode == LineRenderer::TextureMode::Stretch ? t : along[i];
+                    Vec3 a = pts[i] + side * (width * 0.5f), b = pts[i] - side * (width * 0.5f);
+                    V.push_back({a.x, a.y, a.z, 0, 0, -1, u, 1, ToByte(col)});
+                    V.push_back({b.x, b.y, b.z, 0, 0, -1, u, 0, ToByte(col)});
+                    if (i > 0) {
+                        auto k = static_cast<uint32_t>(i * 2);
+                        I.insert(I.end(), {k - 2, k - 1, k + 1, k - 2, k + 1, k});
+                    }
+                }
+                const Material* m = lr->material.get();
+                int blend = m && m->blend == Material::Blend::Additive ? 2 : 1;
+                DrawDynamic(V, I, m ? m->mainTexture : nullptr, blend, m);
+                break;
+            }
+            case 3: {
+                auto* ps = static_cast<ParticleSystem*>(it.component);
+                bool flat = ps->look == ParticleSystem::Look::Flat;
+                bool streak = ps->look == ParticleSystem::Look::Streak;
+                for (const auto& p : ps->particles()) {
+                    float size = ps->CurrentSize(p) * 0.5f;
+                    Rgba8 col = ToByte(ps->CurrentColor(p));
+                    Vec3 ax = camRight, ay = camUp;
+                    if (streak) {
+                        Vec3 v = p.velocity - fwd * Vec3::Dot(p.velocity, fwd);
+                        float speed = v.Length();
+                        if (speed > 1e-4f) {
+                            ay = v / speed;
+                            ax = Vec3::Cross(ay, fwd).Normalized();
+                            ay = ay * (1 + speed * 0.12f) * 1.6f;
+                            ax = ax * 0.35f;
+                        }
+                    } else if (flat) {
+                        float r = p.rotation * 3.14159265f / 180;
+                        float cs = std::cos(r), sn = std::sin(r);
+                        // Paper turning over: one axis shrinks and grows as it flutters.
+                        float flutter = 0.35f + 0.65f * std::fabs(std::cos(r * 1.7f));
+                        Vec3 rx = camRight * cs + camUp * sn, ry = camUp * cs - camRight * sn;
+                        ax = rx * flutter;
+                        ay = ry * 0.62f;
+                    }
+                    Vec3 c = p.position;
+                    quad(c - ax * size - ay * size, c - ax * size + ay * size, c + ax * size + ay * size,
+                         c + ax * size - ay * size, {0, 0}, {1, 1}, col);
+                }
+                DrawDynamic(V, I, flat ? confetti_ : softDot_, ps->additive ? 2 : 1, nullptr);
+                break;
+            }
+            case 4: {
+                auto* tm = static_cast<TextMesh*>(it.component);
+                const auto& img = tm->Raster();
+                if (!img) break;
+                Vec2 size = tm->LocalSize();
+                int col = static_cast<int>(tm->anchor) % 3, row = static_cast<int>(tm->anchor) / 3;
+                float x0 = col == 0 ? 0 : col == 1 ? -size.x / 2 : -size.x;
+                float y0 = row == 0 ? -size.y : row == 1 ? -size.y / 2 : 0;
+                Mat4 m = tm->transform().localToWorldMatrix();
+                quad(m.MultiplyPoint({x0, y0, 0}), m.MultiplyPoint({x0, y0 + size.y, 0}),
+                     m.MultiplyPoint({x0 + size.x, y0 + size.y, 0}), m.MultiplyPoint({x0 + size.x, y0, 0}), {0, 0},
+                     {1, 1}, ToByte(tm->color));
+                DrawDynamic(V, I, img, 1, nullptr);
+                break;
+            }
+        }
+    }
+    gl::DepthMask(GL_TRUE);
+    gl::BindVertexArray(0);
+}
+
+void Renderer::DrawUi(const UiBatch& batch) {
+    if (batch.indices.empty()) return;
+    int w = Screen::width(), h = Screen::height();
+    gl::Viewport(0, 0, w, h);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::DepthMask(GL_FALSE);
+    blend_ = -1;
+    SetBlend(1);
+    gl::UseProgram(ui_.id);
+    gl::Uniform1i(ui_.U("uTex"), 0);
+    gl::Uniform2f(ui_.U("uScreen"), static_cast<float>(w), static_cast<float>(h));
+    gl::BindVertexArray(uiVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(UiVertex)),
+                   batch.vertices.data(), GL_STREAM_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.indices.size() * sizeof(uint32_t)),
+                   batch.indices.data(), GL_STREAM_DRAW);
+    gl::ActiveTexture(GL_TEXTURE0);
+    for (const UiDrawCommand& cmd : batch.commands) {
+        if (cmd.indexCount == 0) continue;
+        BindTexture(cmd.image);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(static_cast<size_t>(cmd.firstIndex) * sizeof(uint32_t)));
+        ++drawCalls_;
+    }
+    gl::BindVertexArray(0);
+    gl::DepthMask(GL_TRUE);
+}
+
+std::shared_ptr<Image> Renderer::ReadPixels() {
+    int w = Screen::width(), h = Screen::height();
+    auto img = std::make_shared<Image>(w, h);
+    img->name = "screenshot";
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img->mutablePixels().data());
+    for (auto& p : img->mutablePixels()) p.a = 255;
+    return img;
+}
+
+}  // namespace sandsmash

@@ -1,0 +1,96 @@
+// The OpenGL renderer: draws every camera's view of the world (lit meshes,
+// sprites, lines, particles, 3D text), then the UI batch on top, into the
+// window's framebuffer, and reads the picture back for screenshots.
+//
+// Per camera: opaque meshes first (depth tested and written), then everything
+// see-through in order of sortingOrder, then far to near. Images and meshes
+// are uploaded when their version changes and freed when the last owner lets
+// go of them. Needs a current context (see Window); one renderer per context.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Mat4.h"
+#include "engine/render/Image.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/UiBatch.h"
+
+namespace sandsmash {
+
+class Camera;
+
+class Renderer {
+public:
+    explicit Renderer(bool gles);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // False when the shaders did not build (the reason was logged).
+    bool ok() const { return ok_; }
+
+    // Clears the screen and draws every enabled camera in depth order.
+    void RenderWorld();
+    // Draws the UI quads over whatever is on screen.
+    void DrawUi(const UiBatch& batch);
+    // The framebuffer as an image (bottom-up rows), the size of the screen.
+    std::shared_ptr<Image> ReadPixels();
+    // Frees GPU copies of images and meshes nobody holds any more.
+    void Collect();
+
+    int drawCalls() const { return drawCalls_; }
+    Rgba clearColor = Rgba::Hex(0x2D2A4A);  // when no camera draws
+
+private:
+    struct Texture {
+        std::weak_ptr<Image> image;
+        unsigned id = 0;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+        FilterMode filter = FilterMode::Bilinear;
+        WrapMode wrap = WrapMode::Repeat;
+    };
+    struct GpuMesh {
+        std::weak_ptr<Mesh> mesh;
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        uint64_t version = 0;
+        int indexCount = 0;
+    };
+    struct WorldVertex {
+        float x, y, z, nx, ny, nz, u, v;
+        Rgba8 color;
+    };
+    struct Program {
+        unsigned id = 0;
+        std::unordered_map<std::string, int> uniforms;
+        int U(const char* name);
+    };
+
+    bool BuildPrograms(bool gles);
+    unsigned BindTexture(const std::shared_ptr<Image>& image);
+    GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+    void RenderCamera(Camera& cam);
+    void SetBlend(int mode);  // 0 opaque, 1 alpha, 2 additive
+    void DrawDynamic(const std::vector<WorldVertex>& verts, const std::vector<uint32_t>& idx,
+                     const std::shared_ptr<Image>& image, int blend, const Material* material);
+
+    bool ok_ = false;
+    bool gles_ = false;
+    Program world_, ui_;
+    unsigned white_ = 0;
+    std::shared_ptr<Image> softDot_, confetti_;
+    std::unordered_map<const Image*, Texture> textures_;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    unsigned dynVao_ = 0, dynVbo_ = 0, dynIbo_ = 0;
+    unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    int drawCalls_ = 0;
+    int blend_ = -1;
+    // Scratch for dynamic geometry, kept between frames so drawing allocates nothing.
+    std::vector<WorldVertex> scratchV_;
+    std::vector<uint32_t> scratchI_;
+};
+
+}  // namespace sandsmash

@@ -1,0 +1,113 @@
+#include "engine/render/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Gl.h"
+#include "engine/render/Screen.h"
+
+namespace sandsmash {
+
+namespace {
+
+struct Attempt {
+    bool gles;
+    int samples;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
+        Log::Error("%s", why.c_str());
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (def.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("Cannot start the video system: ") + SDL_GetError());
+
+    std::unique_ptr<Window> w(new Window());
+    w->headless_ = def.headless;
+    // Desktop GL first, then GLES; with multisampling first, then without.
+    std::vector<Attempt> attempts;
+    for (bool gles : {false, true}) {
+        if (def.msaa > 0) attempts.push_back({gles, def.msaa});
+        attempts.push_back({gles, 0});
+    }
+    std::string lastError;
+    for (const Attempt& a : attempts) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (def.headless) flags |= SDL_WINDOW_HIDDEN;
+        w->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      def.width, def.height, flags);
+        if (!w->window_) {
+            lastError = SDL_GetError();
+            continue;
+        }
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (!w->context_) {
+            lastError = SDL_GetError();
+            SDL_DestroyWindow(w->window_);
+            w->window_ = nullptr;
+            continue;
+        }
+        w->gles_ = a.gles;
+        break;
+    }
+    if (!w->context_)
+        return fail("Cannot create an OpenGL 3.3 or OpenGL ES 3.0 context (" + lastError + ")");
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    const char* missing = nullptr;
+    if (!gl::Load(&missing)) return fail(std::string("The OpenGL context lacks ") + missing);
+    SDL_GL_SetSwapInterval(def.vsync && !def.headless ? 1 : 0);
+    auto str = [](GLenum e) {
+        const GLubyte* s = gl::GetString(e);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+    };
+    w->version_ = str(GL_VERSION);
+    w->renderer_ = str(GL_RENDERER);
+    w->UpdateScreenSize();
+    Log::Info("Window %dx%d, %s on %s%s", w->drawableWidth(), w->drawableHeight(), w->version_.c_str(),
+              w->renderer_.c_str(), def.headless ? " (headless)" : "");
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+void Window::UpdateScreenSize() { Screen::SetSize(drawableWidth(), drawableHeight()); }
+
+void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace sandsmash

@@ -1,0 +1,133 @@
+// Renders a small scene through our own window layer with the offscreen driver
+// and checks colours at known places. When no GL context can be made the test
+// fails and says why: a machine without one cannot vouch for the picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Png.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/UiBuilder.h"
+#include "engine/ui/UiRender.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+class HeadlessRender : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        WindowDef def;
+        def.headless = true;
+        std::string error;
+        window = Window::Open(def, &error);
+        ASSERT_TRUE(window) << "no OpenGL context through the offscreen driver: " << error;
+        renderer = std::make_unique<Renderer>(window->gles());
+        ASSERT_TRUE(renderer->ok());
+        engine->render = [this] { ui::RenderFrame(*renderer, batch); };
+    }
+    void TearDown() override {
+        engine->render = nullptr;
+        renderer.reset();
+        window.reset();
+        EngineTest::TearDown();
+    }
+    static bool Near(Rgba8 a, Rgba8 b, int tol = 10) {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    }
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    UiBatch batch;
+};
+
+::testing::AssertionResult PixelIs(const Image& img, int x, int y, Rgba8 want, int tol = 10) {
+    Rgba8 got = img.GetPixel32(x, y);
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(got.r) << ","
+                                         << int(got.g) << "," << int(got.b) << ", wanted " << int(want.r) << ","
+                                         << int(want.g) << "," << int(want.b);
+}
+
+TEST_F(HeadlessRender, SpriteMeshAndUiTextLandWhereExpected) {
+    ASSERT_EQ(Screen::width(), 540);
+    ASSERT_EQ(Screen::height(), 960);
+    // Orthographic camera: 10 world units tall, so 96 pixels per unit.
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 0, -10};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Rgba::Hex(0x202040);
+
+    auto red = std::make_shared<Image>(64, 64);
+    red->Fill(Rgba::Hex(0xFF0000));
+    red->filterMode = FilterMode::Point;
+    GameObject* spriteGo = GameObject::Create("Sprite");
+    spriteGo->transform.localPosition = {-1.5f, 0, 0};
+    spriteGo->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(red, {0, 0, 64, 64}, {0.5f, 0.5f}, 32);
+
+    GameObject* cubeGo = GameObject::Create("Cube");
+    cubeGo->transform.localPosition = {1.5f, 0, 0};
+    cubeGo->AddComponent<MeshFilter>()->mesh = Primitives::Cube(2);
+    cubeGo->AddComponent<MeshRenderer>()->material = Material::Create(Rgba::Hex(0x00FF00), Material::Shading::Unlit);
+
+    GameObject* ballGo = GameObject::Create("Ball");
+    ballGo->transform.localPosition = {0, -3, 0};
+    ballGo->AddComponent<MeshFilter>()->mesh = Primitives::Sphere(1);
+    ballGo->AddComponent<MeshRenderer>()->material = Material::Create(Rgba::Hex(0x3060FF));
+
+    GameObject* canvas = ui::CreateCanvas("Canvas");
+    ui::Image* band = ui::CreateImage(canvas, "Band", Rgba::Black());
+    band->rect().Place({0.5f, 1}, {0, 0}, {1080, 400});  // top 200 screen pixels
+    ui::Text* label = ui::CreateText(band->gameObject(), "Label", "HI", 300, Rgba::White());
+    label->fontStyle = FontStyle::Bold;
+    label->rect().Stretch();
+    ui::Image* bar = ui::CreateImage(canvas, "Bar", Rgba::Hex(0xFFFF00));
+    bar->rect().Place({0.5f, 0}, {0, 40}, {1080, 80});  // screen y 20..60
+    bar->type = ui::Image::Type::Filled;
+    bar->fillAmount = 0.5f;
+
+    Frames(2);
+    auto shot = renderer->ReadPixels();
+    ASSERT_EQ(shot->width(), 540);
+
+    EXPECT_TRUE(PixelIs(*shot, 126, 480, {255, 0, 0}));     // sprite centre
+    EXPECT_TRUE(PixelIs(*shot, 126 + 110, 480, {32, 32, 64}));  // just right of the sprite
+    EXPECT_TRUE(PixelIs(*shot, 414, 480, {0, 255, 0}));     // unlit cube
+    EXPECT_TRUE(PixelIs(*shot, 20, 300, {32, 32, 64}));     // background
+    EXPECT_TRUE(PixelIs(*shot, 135, 40, {255, 255, 0}));    // filled half of the bar
+    EXPECT_TRUE(PixelIs(*shot, 405, 40, {32, 32, 64}));     // unfilled half
+
+    Rgba8 ball = shot->GetPixel32(270, 480 - 3 * 96);
+    EXPECT_GT(ball.b, ball.r + 60) << "the lit ball keeps its blue";
+    EXPECT_GT(ball.b, 120) << "the lit side facing the camera is not dark";
+
+    // The label: white glyph pixels on the black band, none elsewhere in it.
+    int white = 0, other = 0;
+    for (int y = 760; y < 960; y += 2)
+        for (int x = 0; x < 540; x += 2) {
+            Rgba8 p = shot->GetPixel32(x, y);
+            if (Near(p, {255, 255, 255}, 20)) ++white;
+            else if (!Near(p, {0, 0, 0}, 200)) ++other;
+        }
+    EXPECT_GT(white, 300);
+    EXPECT_EQ(other, 0);
+
+    // The screenshot survives a trip through a PNG file.
+    std::string path = temp->File("shot.png");
+    if (const char* keep = std::getenv("SANDSMASH_KEEP_SHOT")) Png::Write(keep, *shot);
+    ASSERT_TRUE(Png::Write(path, *shot));
+    auto back = Png::Read(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetPixel32(126, 480), shot->GetPixel32(126, 480));
+    EXPECT_EQ(back->GetPixel32(135, 40), shot->GetPixel32(135, 40));
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
