@@ -1,0 +1,101 @@
+// DrawParticles: the sandbox brush. Every frame it maps the pointer to a cell
+// of the falling-sand grid and, while the primary button or a touch is down,
+// paints the selected material (or erases, in erase mode) along the line from
+// last frame's cell to this frame's, with a disc of `thickness` cells across;
+// the secondary mouse button always erases. R clears the grid (after the
+// stroke of the same frame) and Space logs the state of the cell under the
+// pointer.
+//
+// Scene wiring: the material buttons call GetAlphaInput(number) (0..10 a
+// material by index, 11 the eraser, 12 / 13 material 3 with the look TreeUp /
+// TreeDown); every sixth pick opens `UnlockAction` instead (the counter
+// "SandBoxSelect" is stored), whose button calls WatchAdToUnlock. The
+// thickness slider calls GetScrollThickness.
+//
+// The brush changes cells only through ParticleLogic::CreateParticle and
+// DeleteParticle, which ignore cells outside the grid; the brush passes such
+// cells freely (the right and top edges map one cell outside).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/Vec.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/render/Image.h"
+#include "engine/ui/EventSystem.h"
+
+namespace sandsmash {
+
+class Camera;
+class GameObject;
+class ParticleLogic;
+class ParticleObject;
+
+namespace ui {
+class Slider;
+}
+
+class DrawParticles : public Component {
+public:
+    // ---- scene data ----
+    std::shared_ptr<Image> TreeUp;    // first look of the material at index 3
+    std::shared_ptr<Image> TreeDown;  // second look of the material at index 3
+    Handle<GameObject> UnlockAction;  // the unlock panel; inactive while painting
+    Handle<ParticleLogic> particleLogic;
+    std::vector<ParticleObject*> particleObjects;  // in button order
+    // When false, a frame whose pointer is over a UI element (layer `UILayer`)
+    // paints nothing, so pressing a toolbar button does not also paint under it.
+    // True keeps the tool's original behaviour: painting goes on under widgets.
+    bool paintUnderUI = true;
+
+    // ---- state ----
+    int32_t thickness = 1;
+    int8_t numKeyPressed = 0;
+    Handle<Camera> cam;
+    Vec2i previousMousePos;
+    Vec2i currentMousePos;
+    int32_t UILayer = -1;
+    bool EreasePressed = false;
+
+    static constexpr const char* kPickCounterKey = "SandBoxSelect";
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    // One frame of the brush for a pointer at this viewport point: the debug
+    // line, stroke restart, the stroke, the clear key and the hand-over of the
+    // pointer cell to the next frame. Update feeds it the camera's view of the
+    // pointer; tests call it directly.
+    void BrushStep(Vec2 viewport);
+    // The pointer in the camera's viewport (the whole screen without a camera).
+    Vec2 PointerViewport() const;
+
+    void GetAlphaInput(int number);
+    void WatchAdToUnlock();
+    void CompleteMethod();
+    void GetScrollThickness(const ui::Slider& slider);
+    void GetScrollThickness(float sliderValue);
+    void GetScrollInput();
+    void lineDrawing(int x0, int y0, int x1, int y1, bool create);
+
+    bool IsPointerOverUIElement() const;
+    bool IsPointerOverUIElement(const std::vector<ui::RaycastResult>& eventSystemRaycastResults) const;
+    std::vector<ui::RaycastResult> GetEventSystemRaycastResults() const;
+
+    // The debug line for cell (x, y) inside the grid, as Space writes it.
+    static std::string CellReport(const ParticleLogic& logic, int x, int y);
+
+    const char* TypeName() const override { return "DrawParticles"; }
+    void DumpFields(nlohmann::json& out) const override;
+
+private:
+    void ClampSelection();
+    void LogSelection() const;
+    void ClearGrid(ParticleLogic& logic);
+};
+
+}  // namespace sandsmash
