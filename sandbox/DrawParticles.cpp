@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
 #include "sandbox/BrushGeometry.h"
@@ -29,7 +30,7 @@ std::string ObjectText(const ParticleObject* m) {
 }  // namespace
 
 void DrawParticles::Awake() {
-    // The camera is captured once; see PointerViewport.
+    cam = Camera::main();
     previousMousePos = currentMousePos;
 }
 
@@ -39,6 +40,10 @@ void DrawParticles::Update() { BrushStep(PointerViewport()); }
 
 Vec2 DrawParticles::PointerViewport() const {
     const Vec2 screen = Input::mousePosition();
+    if (const Camera* c = cam.Get()) {
+        const Vec3 viewport = c->ScreenToViewportPoint({screen.x, screen.y, 0});
+        return {viewport.x, viewport.y};
+    }
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     return {w > 0 ? screen.x / w : 0.0f, h > 0 ? screen.y / h : 0.0f};
 }

@@ -71,7 +71,7 @@ public:
     // pointer cell to the next frame. Update feeds it the camera's view of the
     // pointer; tests call it directly.
     void BrushStep(Vec2 viewport);
-    // The pointer in the camera's viewport (the whole screen without a camera).
+    // The pointer in the viewport of `cam` (of the whole screen when there is no camera).
     Vec2 PointerViewport() const;
 
     void GetAlphaInput(int number);
