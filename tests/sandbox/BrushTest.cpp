@@ -5,6 +5,7 @@
 #include "engine/core/PreferenceStore.h"
 #include "sandbox/BrushGeometry.h"
 #include "sandbox/DrawParticles.h"
+#include "engine/ui/UiBuilder.h"
 #include "tests/sandbox/SandboxFixture.h"
 
 namespace sandsmash {
@@ -346,6 +347,33 @@ TEST_F(BrushTest, WheelCyclesTheMaterialUnlessShiftOrControlIsHeld) {
     Input::BeginFrame(1.0f / 60.0f);
     brush->GetScrollInput();
     EXPECT_EQ(static_cast<int>(log->Lines().size()), lines);  // no wheel: no log
+}
+
+TEST_F(BrushTest, PointerOverAUiElementIsReportedAndCanKeepTheBrushOff) {
+    GameObject* canvas = ui::CreateCanvas("Canvas");
+    ui::Image* button = ui::CreateImage(canvas, "Button", Rgba::White());
+    button->rect().Place({0, 0}, {0, 0}, {400, 400});  // the bottom-left 200 x 200 pixels
+    Frames(1);
+    brush->Start();  // UILayer, as before the first frame
+    Input::FeedMouseMove({50, 50});
+    Input::BeginFrame(1.0f / 60.0f);
+    EXPECT_TRUE(brush->IsPointerOverUIElement());
+    EXPECT_FALSE(brush->IsPointerOverUIElement({}));
+    Input::FeedMouseMove({400, 700});
+    Input::BeginFrame(1.0f / 60.0f);
+    EXPECT_FALSE(brush->IsPointerOverUIElement());
+
+    // The original behaviour paints under widgets; the opt-out does not.
+    logic->ChunkUpdateStep();
+    Input::FeedMouseMove({50, 50});
+    Primary(true);
+    Step(At(20, 30));
+    EXPECT_EQ(TypeAt(20, 30), sand->type);
+    logic->DeleteParticle(20, 30);
+    brush->paintUnderUI = false;
+    Step(At(20, 30));
+    EXPECT_EQ(TypeAt(20, 30), 0);
+    EXPECT_EQ(brush->currentMousePos, Vec2i(20, 30));  // the pointer is still followed
 }
 
 }  // namespace
