@@ -106,6 +106,7 @@ void ParticleLogic::Setup() {
     texture->name = name();
     texture->filterMode = textureFilter;
     particleColors.assign(static_cast<size_t>(simWidth) * simHeight, Rgba::Clear());
+    drawn_.assign(particleColors.size(), 0);
 
     // 6. A sprite of the whole image, centred.
     SpriteRenderer* renderer = spriteRenderer.Get();
@@ -131,6 +132,12 @@ void ParticleLogic::RefreshMaterialTable() {
     const size_t n = std::min(particleObjects.size(), size_t{255});
     for (size_t i = 0; i < n; ++i)
         if (particleObjects[i]) byType_[i + 1] = particleObjects[i];
+    for (int t = 0; t < 256; ++t) {
+        const ParticleObject* m = byType_[t];
+        staticColor_[t] = !m->texture && m->life.liveForever;
+        enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
+                              m->dispersionSpeedMin >= 1;
+    }
 }
 
 void ParticleLogic::Update() {

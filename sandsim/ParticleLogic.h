@@ -127,7 +127,15 @@ private:
     const Chunk& ChunkOf(int x, int y) const {
         return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
     }
+    // All eight neighbours occupied or outside.
+    bool Enclosed(int x, int y) const {
+        return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
+               CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
+               CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x - 1, y + 1) &&
+               CheckForAnyParticle(x + 1, y - 1) && CheckForAnyParticle(x - 1, y - 1);
+    }
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
+    void ProcessParticle(int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
     void RefreshMaterialTable();
     Rgba CellColor(const Particle& p, const ParticleObject* m, int x, int y) const;
@@ -141,6 +149,13 @@ private:
     // cell in its chunk, so the hot loop never divides.
     std::vector<int32_t> chunkCol_, chunkRow_;
     std::vector<uint8_t> colEdge_, rowEdge_;
+    // Drawing skips cells whose unchanging colour is already in the buffer.
+    bool staticColor_[256] = {};
+    bool enclosedIsInert_[256] = {};  // see the movement phase of ParticlePhysicsStep  // untextured and immortal: colour fixed per cell
+    std::vector<uint16_t> drawn_;
+    const ParticleObject* drawnAir_ = nullptr;
+    Rgba drawnBackground_;
+    bool drawnValid_ = false;
 };
 
 

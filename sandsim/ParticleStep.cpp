@@ -3,6 +3,10 @@
 // compiler sees every call of the scan. Nothing here allocates or calls virtuals.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/Random.h"
 #include "sandsim/ParticleLogic.h"
 
@@ -391,22 +395,78 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 // ---------------------------------------------------------------- the step
 
+// Steps 5 to 10 for one particle of an active chunk that is not waiting. Out of
+// line so the scan loop around it stays small.
+[[gnu::noinline]] void ParticleLogic::ProcessParticle(int x, int y) {
+    Particle& p = particles(x, y);
+    const Vec2i pos{x, y};
+    ParticleObject* m = byType_[p.type];
+    if (!m->collision.empty()) {
+        CollideWithParticles(pos, m);
+        // A reaction may have turned the cell into another material (which acts
+        // at once below) or emptied it (air).
+        m = byType_[p.type];
+    }
+
+    if (!m->life.liveForever && p.lifeTime <= 0) {
+        const ParticleObject* next = m->life.createOnDeath;
+        if (next && Random::Value() < m->life.chance)
+            CreateParticle(next->type, x, y);
+        else
+            DeleteParticle(x, y);
+        return;
+    }
+
+    // A particle walled in on all eight sides by particles or the border, of a
+    // material that neither corrodes, passes through nor makes zero-cell sideways
+    // moves, fails every test whatever the draws give, and its failed draws mark
+    // nothing (its four sides are occupied): its rules could change nothing.
+    if (!(enclosedIsInert_[p.type] && Enclosed(x, y))) {
+        for (const ParticleMoveChecks& rule : m->moveChecks) {
+            if (Random::Value() < rule.movementChance) {
+                if (CheckParticleMove(rule.moveDirection, pos, m)) break;
+            } else if (!rule.continueIfFailed) {
+                UpdateSurroundingChunks(x, y);
+                break;
+            }
+        }
+    }
+
+    // A particle that moved paid its step of life and freshness in the move and
+    // left an empty cell behind; after a swap this ages the other particle.
+    if (p.lifeTime >= 1 && !m->life.liveForever) {
+        --p.lifeTime;
+        UpdateSurroundingChunksNoCheck(x, y);
+    }
+
+    if (m->spread.strength > 0) {
+        if (p.freshSpread >= 1) {
+            UpdateSurroundingChunksNoCheck(x, y);
+            --p.freshSpread;
+        }
+        // From the cell where the step began, even when the particle moved away.
+        SpreadParticle(pos, m);
+    }
+}
+
 void ParticleLogic::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
     const int chunkCols = chunks.width();
+    const int32_t* chunkCol = chunkCol_.data();
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
         for (int x = 0; x < width; ++x) {
             Particle& p = row[x];
+            // Most cells are empty and unmarked: one test for both.
+            if (p.type == 0 && !p.hasBeenUpdated) continue;
             if (p.hasBeenUpdated) {
                 p.hasBeenUpdated = false;
                 continue;
             }
-            if (p.type == 0) continue;
-            const Chunk& chunk = chunkRow[chunkCol_[x]];
+            const Chunk& chunk = chunkRow[chunkCol[x]];
             if (!(chunk.updatedLastFrame || chunk.updated)) {
                 // Not aligned to the chunk: when x is not the chunk's first column,
                 // the first columns of the next chunk are passed over in this row.
@@ -418,49 +478,7 @@ void ParticleLogic::ParticlePhysicsStep() {
                 UpdateSurroundingChunksNoCheck(x, y);
                 continue;
             }
-
-            const Vec2i pos{x, y};
-            ParticleObject* m = byType_[p.type];
-            if (!m->collision.empty()) {
-                CollideWithParticles(pos, m);
-                // A reaction may have turned the cell into another material (which
-                // acts at once below) or emptied it (air).
-                m = byType_[p.type];
-            }
-
-            if (!m->life.liveForever && p.lifeTime <= 0) {
-                const ParticleObject* next = m->life.createOnDeath;
-                if (next && Random::Value() < m->life.chance)
-                    CreateParticle(next->type, x, y);
-                else
-                    DeleteParticle(x, y);
-                continue;
-            }
-
-            for (const ParticleMoveChecks& rule : m->moveChecks) {
-                if (Random::Value() < rule.movementChance) {
-                    if (CheckParticleMove(rule.moveDirection, pos, m)) break;
-                } else if (!rule.continueIfFailed) {
-                    UpdateSurroundingChunks(x, y);
-                    break;
-                }
-            }
-
-            // A particle that moved paid its step of life and freshness in the move
-            // and left an empty cell behind; after a swap this ages the other particle.
-            if (p.lifeTime >= 1 && !m->life.liveForever) {
-                --p.lifeTime;
-                UpdateSurroundingChunksNoCheck(x, y);
-            }
-
-            if (m->spread.strength > 0) {
-                if (p.freshSpread >= 1) {
-                    UpdateSurroundingChunksNoCheck(x, y);
-                    --p.freshSpread;
-                }
-                // From the cell where the step began, even when the particle moved away.
-                SpreadParticle(pos, m);
-            }
+            ProcessParticle(x, y);
         }
     }
     DrawParticles();
@@ -471,6 +489,23 @@ void ParticleLogic::ParticlePhysicsStep() {
 // ---------------------------------------------------------------- drawing
 
 namespace {
+
+// Rgba8::From (clamp, scale, round) four channels at a time.
+[[gnu::always_inline]] inline Rgba8 ToPixel(const Rgba& c) {
+#if defined(__SSE2__)
+    __m128 v = _mm_set_ps(c.a, c.b, c.g, c.r);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    __m128i i = _mm_cvttps_epi32(v);
+    i = _mm_packs_epi32(i, i);
+    i = _mm_packus_epi16(i, i);
+    const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
+    return Rgba8{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                 static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+#else
+    return Rgba8::From(c);
+#endif
+}
 
 inline Rgba ImagePixel(const Image& image, int x, int y) {
     const int w = image.width(), h = image.height();
@@ -485,10 +520,39 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
 
 }  // namespace
 
-Rgba ParticleLogic::CellColor(const Particle& p, const ParticleObject* m, int x, int y) const {
+// ColorGradient::Evaluate for the drawing loop, without data-dependent branches
+// (the colour key of a cell is random, so a search loop mispredicts). Same steps,
+// same floating-point operations, same result: the first key at or after t is
+// found by counting the keys before t, and an end key is lerped with itself.
+[[gnu::always_inline]] inline Rgba EvaluateGradient(const ColorGradient& g, float t) {
+    const std::vector<ColorKey>& keys = g.colorKeys();
+    const size_t n = keys.size();
+    Rgba c = Rgba::White();
+    if (n != 0) {
+        size_t i = 0;
+        for (size_t k = 0; k < n; ++k) i += keys[k].time < t ? 1 : 0;
+        const size_t hi = i < n ? i : n - 1;
+        if (g.mode == GradientMode::Fixed) {
+            c = keys[hi].color;
+        } else {
+            const ColorKey& a = keys[i > 0 ? i - 1 : 0];
+            const ColorKey& b = keys[hi];
+            const float span = b.time - a.time;
+            c = Rgba::Lerp(a.color, b.color, span > 0 ? (t - a.time) / span : 1.0f);
+        }
+    }
+    if (g.alphaKeys().empty()) {
+        c.a = 1.0f;
+        return c;
+    }
+    return {c.r, c.g, c.b, g.Evaluate(t).a};
+}
+
+[[gnu::always_inline]] inline Rgba ParticleLogic::CellColor(const Particle& p, const ParticleObject* m,
+                                                              int x, int y) const {
     // Textured materials show their picture, never fresh or death colours.
     if (m->texture) return ImagePixel(*m->texture, x, y);
-    const Rgba base = m->colors.Evaluate(p.gradientColor);
+    const Rgba base = EvaluateGradient(m->colors, p.gradientColor);
     if (p.freshSpread >= 1 && m->spread.strength > 0) {
         const float w = m->spread.freshColorCurve.Evaluate(static_cast<float>(p.freshSpread) /
                                                            static_cast<float>(m->spread.freshForFrames));
@@ -508,42 +572,87 @@ void ParticleLogic::DrawParticles() {
     const int chunkCols = chunks.width();
     const ParticleObject* air = byType_[0];
     const Rgba background = backGroundColor;
+    const bool debug = chunkDebug;
     Rgba* colors = particleColors.data();
+    // Pixels go straight into the image (only those that changed), then one upload.
+    const bool direct = texture && static_cast<size_t>(texture->width()) * texture->height() ==
+                                       particleColors.size();
+    Rgba8* pixels = direct ? texture->mutablePixels().data() : nullptr;
+
+    // drawn_[i] = type + 1 when colour i shows that type's unchanging colour
+    // (empty cells: 1), 0 when unknown. Anything the cached colours depend on
+    // besides the cell and its material resets it.
+    const bool cache = direct && !debug;
+    if (!cache || air != drawnAir_ || !(background == drawnBackground_) || !drawnValid_) {
+        std::fill(drawn_.begin(), drawn_.end(), uint16_t{0});
+        drawnAir_ = air;
+        drawnBackground_ = background;
+        drawnValid_ = cache;
+    }
+    const bool airStatic = !air->texture;
+
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
-        Rgba* out = colors + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const Chunk& chunk = chunkRow[chunkCol_[x]];
-            const bool active = chunk.updatedLastFrame || chunk.updated;
-            Particle& p = row[x];
-            if (chunkDebug) {
-                if (!active) {
-                    out[x] = p.type == 0 ? Rgba::Grey() : Rgba::Black();
-                    continue;
+        const size_t base = static_cast<size_t>(y) * width;
+        Rgba* out = colors + base;
+        uint16_t* drawn = drawn_.data() + base;
+        Rgba8* pixelRow = pixels ? pixels + base : nullptr;
+        if (debug) {
+            for (int x = 0; x < width; ++x) {
+                const Chunk& chunk = chunkRow[chunkCol_[x]];
+                Particle& p = row[x];
+                Rgba color;
+                if (!(chunk.updatedLastFrame || chunk.updated)) {
+                    color = p.type == 0 ? Rgba::Grey() : Rgba::Black();
+                } else if (p.type == 0) {
+                    color = background;
+                } else {
+                    p.hasBeenUpdated = false;
+                    color = CellColor(p, byType_[p.type], x, y);
                 }
-                if (p.type == 0) {
-                    out[x] = background;
-                    continue;
-                }
-            } else {
-                // Sleeping chunks keep their last colours; the jump starts at the
-                // chunk's first column because every cell before it was visited.
-                if (!active) {
-                    x += jump;
-                    continue;
-                }
-                if (p.type == 0) {
-                    out[x] = air->texture ? ImagePixel(*air->texture, x, y) : background;
-                    continue;
-                }
+                out[x] = color;
+                if (pixelRow) pixelRow[x] = ToPixel(color);
             }
-            p.hasBeenUpdated = false;
-            out[x] = CellColor(p, byType_[p.type], x, y);
+            continue;
+        }
+        // Every cell before a chunk has been visited, so skipping a sleeping chunk
+        // (its pixels keep their last colours) always starts at its first column.
+        for (int x0 = 0; x0 < width; x0 += jump + 1) {
+            const Chunk& chunk = chunkRow[chunkCol_[x0]];
+            if (!(chunk.updatedLastFrame || chunk.updated)) continue;
+            const int x1 = std::min(width, x0 + jump + 1);
+            for (int x = x0; x < x1; ++x) {
+                Particle& p = row[x];
+                const uint8_t type = p.type;
+                Rgba color;
+                if (type == 0) {
+                    if (airStatic) {
+                        if (drawn[x] == 1) continue;
+                        drawn[x] = 1;
+                        color = background;
+                    } else {
+                        drawn[x] = 0;
+                        color = ImagePixel(*air->texture, x, y);
+                    }
+                } else {
+                    p.hasBeenUpdated = false;
+                    const ParticleObject* m = byType_[type];
+                    if (staticColor_[type] && !(p.freshSpread >= 1 && m->spread.strength > 0)) {
+                        if (drawn[x] == type + 1) continue;
+                        drawn[x] = static_cast<uint16_t>(type + 1);
+                    } else {
+                        drawn[x] = 0;
+                    }
+                    color = CellColor(p, m, x, y);
+                }
+                out[x] = color;
+                if (pixelRow) pixelRow[x] = ToPixel(color);
+            }
         }
     }
-    texture->SetPixels(particleColors.data(), particleColors.size());
-    texture->Apply();
+    if (!direct && texture) texture->SetPixels(particleColors.data(), particleColors.size());
+    if (texture) texture->Apply();
 }
 
 }  // namespace sandsmash

@@ -1,0 +1,169 @@
+// Cost of the falling-sand step (scan, movement, reactions and drawing into the
+// pixel buffer; no GPU upload). Counters: ns_per_cell (nanoseconds per cell per
+// step), awake_chunks (fraction of chunks processed in the timed steps) and
+// allocs_per_step (heap allocations during the timed steps; must be 0).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "sandsim/ParticleObjectDefaults.h"
+#include "sandsim/SandWorld.h"
+
+// Every allocation of the program is counted, so a step that allocates shows up.
+static std::atomic<long long> g_allocations{0};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace sandsmash {
+namespace {
+
+constexpr int kTimedSteps = 300;
+
+// The preset materials, owned here; the world holds plain pointers.
+struct Materials {
+    std::unique_ptr<ParticleObject> sand = ParticleObjectDefaults::CreateSandParticle();
+    std::unique_ptr<ParticleObject> water = ParticleObjectDefaults::CreateWaterParticle();
+    std::unique_ptr<ParticleObject> solid = ParticleObjectDefaults::CreateSolidParticle();
+    std::unique_ptr<ParticleObject> fire = ParticleObjectDefaults::CreateFireParticle();
+    std::unique_ptr<ParticleObject> corruption = ParticleObjectDefaults::CreateCorruptionParticle();
+    std::unique_ptr<ParticleObject> acid = ParticleObjectDefaults::CreateAcidParticle();
+    std::unique_ptr<ParticleObject> air = ParticleObjectDefaults::CreateAirParticle();
+    Materials() { air->type = 0; }
+};
+
+struct Bench {
+    Engine engine;
+    SandWorld world;
+};
+
+std::unique_ptr<Bench> MakeWorld(Materials& m, int size, bool reactive) {
+    auto b = std::make_unique<Bench>();
+    SandWorldDef def;
+    def.simWidth = def.simHeight = size;
+    def.chunkWidth = def.chunkHeight = 25;
+    def.air = m.air.get();
+    if (reactive)
+        def.materials = {m.solid.get(), m.fire.get(), m.corruption.get(), m.acid.get(), m.water.get()};
+    else
+        def.materials = {m.sand.get(), m.water.get()};
+    b->world = CreateSandWorld(def);
+    return b;
+}
+
+double AwakeFraction(const ParticleLogic& logic) {
+    int awake = 0;
+    for (const Chunk& c : logic.chunks) awake += (c.updated || c.updatedLastFrame) ? 1 : 0;
+    return double(awake) / double(logic.chunks.size());
+}
+
+// Times kTimedSteps steps of worlds made by `prepare`, rebuilding the world for
+// every iteration so each one starts from the same state.
+template <class Prepare>
+void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
+    Log::SetStderrEnabled(false);
+    Materials materials;
+    double totalNs = 0, awake = 0;
+    long long allocations = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = prepare(materials, size);
+        state.ResumeTiming();
+        ParticleLogic& logic = *bench->world.logic;
+        const long long allocBefore = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTimedSteps; ++i) {
+            logic.ParticlePhysicsStep();
+            awake += AwakeFraction(logic);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        allocations += g_allocations.load() - allocBefore;
+        steps += kTimedSteps;
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        totalNs += seconds * 1e9;
+        benchmark::DoNotOptimize(logic.particleColors.data());
+        state.PauseTiming();
+        bench.reset();
+        state.ResumeTiming();
+    }
+    const double cells = double(size) * size;
+    state.counters["ns_per_cell"] = totalNs / (double(steps) * cells);
+    state.counters["awake_chunks"] = awake / double(steps);
+    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+}
+
+// Each cell filled with probability 0.6, half sand and half water.
+std::unique_ptr<Bench> Churn(Materials& m, int size) {
+    Random::InitState(20240601);
+    auto b = MakeWorld(m, size, false);
+    FillRandom(*b->world.logic, 0.6f, {{1, 1}, {2, 1}});
+    return b;
+}
+
+
+// The churn world after it has come to rest as far as it does: the piles sleep
+// inside, but grains and drops on a free surface keep their chunks awake.
+void BM_Settled(benchmark::State& state, int size) {
+    TimeSteps(state, size, [](Materials& m, int size) {
+        auto b = Churn(m, size);
+        for (int i = 0; i < 3000; ++i) b->world.logic->ParticlePhysicsStep();
+        return b;
+    });
+}
+
+// A world at rest with every chunk asleep: the grid full of sand and water, so
+// every particle is walled in and no draw marks a chunk.
+void BM_Asleep(benchmark::State& state, int size) {
+    TimeSteps(state, size, [](Materials& m, int size) {
+        Random::InitState(20240601);
+        auto b = MakeWorld(m, size, false);
+        FillRandom(*b->world.logic, 1.0f, {{1, 1}, {2, 1}});
+        for (int i = 0; i < 3; ++i) b->world.logic->ParticlePhysicsStep();
+        return b;
+    });
+}
+
+// Solid, fire, corruption, acid and water: spreading, corrosion, life and death.
+void BM_Reactive(benchmark::State& state, int size) {
+    TimeSteps(state, size, [](Materials& m, int size) {
+        Random::InitState(20240602);
+        auto b = MakeWorld(m, size, true);
+        FillRandom(*b->world.logic, 0.6f, {{1, 4}, {2, 1}, {3, 0.2f}, {4, 1}, {5, 2}});
+        return b;
+    });
+}
+
+void BM_Churn(benchmark::State& state, int size) { TimeSteps(state, size, Churn); }
+
+const bool registered = [] {
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("churn/300x300", BM_Churn, 300)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("churn/1000x1000", BM_Churn, 1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+}  // namespace sandsmash
+
+BENCHMARK_MAIN();
