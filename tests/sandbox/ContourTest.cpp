@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/UiRender.h"
+#include "sandbox/ContourDebugOverlay.h"
 #include "sandbox/CreateParticleCollider.h"
 #include "tests/sandbox/SandboxFixture.h"
 
@@ -237,6 +239,49 @@ TEST_F(ContourTest, EachRunReplacesThePointsAndFiltersEveryGroup) {
     EXPECT_EQ(Group(0).outputParticles(10, 0), solid->type);
     Frames(1, engine->fixedDeltaTime);
     EXPECT_EQ(Points(0).size(), first);  // cleared, not appended to
+}
+
+// ---------------------------------------------------------------- debug overlay
+
+TEST_F(ContourTest, OverlayShowsTheFirstGroupsSegmentsWhileToggledOnAndTheSourceRuns) {
+    ui::InstallInputAndUi(*engine);  // frames read the keys fed below
+    MakeWorld(25, 25);
+    MakeCollider({solid});
+    logic->CreateParticle(solid->type, 12, 12);
+    ContourDebugOverlay* overlay = nullptr;
+    {
+        Engine::DeferScope defer(*engine);
+        overlay = GameObject::Create("Overlay")->AddComponent<ContourDebugOverlay>();
+        overlay->contours = collider;
+    }
+    Frames(2, engine->fixedDeltaTime);
+    EXPECT_EQ(overlay->segmentCount(), 0);  // off by default
+    Input::FeedKey(KeyCode::C, true);
+    Frames(1, engine->fixedDeltaTime);
+    Input::FeedKey(KeyCode::C, false);
+    EXPECT_EQ(overlay->segmentCount(), 4);  // the grain's diamond
+    collider->SetEnabled(false);
+    Frames(1, engine->fixedDeltaTime);
+    EXPECT_EQ(overlay->segmentCount(), 0);
+    collider->SetEnabled(true);
+    Frames(1, engine->fixedDeltaTime);
+    EXPECT_EQ(overlay->segmentCount(), 4);
+}
+
+TEST_F(ContourTest, OverlayCanStartVisible) {
+    MakeWorld(25, 25);
+    MakeCollider({solid});
+    logic->CreateParticle(solid->type, 3, 3);
+    ContourDebugOverlay::showAtStart = true;
+    ContourDebugOverlay* overlay = nullptr;
+    {
+        Engine::DeferScope defer(*engine);
+        overlay = GameObject::Create("Overlay")->AddComponent<ContourDebugOverlay>();
+        overlay->contours = collider;
+    }
+    ContourDebugOverlay::showAtStart = false;
+    Frames(1, engine->fixedDeltaTime);
+    EXPECT_EQ(overlay->segmentCount(), 4);
 }
 
 }  // namespace
