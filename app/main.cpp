@@ -1,20 +1,21 @@
-// The program's entry. Until the window layer exists it runs headless.
+// The program's entry: options, then the app (see App.h and --help).
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "app/App.h"
+#include "app/Options.h"
+#include "app/Scenes.h"
 
 int main(int argc, char** argv) {
     using namespace sandsmash;
-    int frames = 120;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+    AppOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "sandsmash: %s\n", error.c_str());
+        return 2;
     }
-    Log::Info("sandsmash: no window layer yet, running %d frames headless", frames);
-    Engine engine;
-    engine.RunFrames(frames);
-    return 0;
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    return RunApp(options, RegisterScenes);
 }

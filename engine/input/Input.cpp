@@ -304,6 +304,14 @@ void BeginFrame(float dt) {
     s.mouseDelta = pointerJumped ? Vec2{} : s.mouse - s.previousMouse;
 }
 
+bool HasPendingEvents() {
+    const auto& s = S();
+    if (!s.mouseQueue.empty() || !s.keyQueue.empty()) return true;
+    for (const auto& f : s.fingers)
+        if (!f.queue.empty()) return true;
+    return false;
+}
+
 void Reset() {
     auto& s = S();
     auto logged = std::move(s.unknownNamesLogged);

@@ -94,6 +94,8 @@ void FeedKey(KeyCode key, bool down);
 void FeedWheel(Vec2 delta);
 // Turns the fed events into this frame's state; call once at the start of a frame.
 void BeginFrame(float deltaTime);
+// Whether fed events still wait for a later frame (a release after a press).
+bool HasPendingEvents();
 // Forgets everything (a new run or test).
 void Reset();
 

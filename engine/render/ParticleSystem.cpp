@@ -74,12 +74,12 @@ void ParticleSystem::ApplyPreset(Preset p) {
             looping = true;
             duration = 1.0f;
             burstCount = 0;
-            rateOverTime = 70;
-            startLifetimeMin = 0.45f, startLifetimeMax = 0.85f;
-            startSpeedMin = 0.8f, startSpeedMax = 1.6f;
-            startSizeMin = 0.35f, startSizeMax = 0.55f;
-            endSizeScale = 0.15f;
-            colors = {Rgba::Hex(0xFFD34D), Rgba::Hex(0xFFB13B), Rgba::Hex(0xFF8A2B)};
+            rateOverTime = 45;
+            startLifetimeMin = 0.45f, startLifetimeMax = 0.8f;
+            startSpeedMin = 0.7f, startSpeedMax = 1.3f;
+            startSizeMin = 0.3f, startSizeMax = 0.45f;
+            endSizeScale = 0.2f;
+            colors = {Rgba::Hex(0xFFC93C, 0.55f), Rgba::Hex(0xFF9F2E, 0.55f), Rgba::Hex(0xFF7A22, 0.5f)};
             endColor = {0.9f, 0.2f, 0.1f, 0};
             gravityModifier = -0.12f;
             drag = 0.8f;

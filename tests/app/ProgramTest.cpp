@@ -1,0 +1,144 @@
+// Runs the program itself (the frame loop behind --headless) in-process on the
+// demonstration screen: replays, clicks through the UI, dumps and screenshots.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/App.h"
+#include "app/DemoScene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/Png.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetStderrEnabled(false);
+        log = std::make_shared<LogCapture>();
+        Log::AddSink(log);
+    }
+    void TearDown() override { Log::RemoveSink(log); }
+
+    void WriteFile(const std::string& path, const std::string& text) {
+        std::ofstream f(path);
+        f << text;
+    }
+    nlohmann::json ReadJson(const std::string& path) {
+        std::ifstream f(path);
+        return nlohmann::json::parse(f);
+    }
+    int Run(AppOptions o) {
+        o.headless = true;
+        if (o.dataDir.empty()) o.dataDir = temp.File("data");
+        return RunApp(o, [](Engine& e) { e.AddScene(kDemoSceneName, BuildDemoScene); });
+    }
+    static const nlohmann::json* Component(const nlohmann::json& dump, const std::string& path, const std::string& type) {
+        for (const auto& o : dump["objects"])
+            if (o["path"] == path)
+                for (const auto& c : o["components"])
+                    if (c["type"] == type) return &c;
+        return nullptr;
+    }
+
+    TempDir temp;
+    std::shared_ptr<LogCapture> log;
+};
+
+const char* kReplay =
+    "wait 0.7\n"
+    "click PlayButton\n"
+    "wait 0.2\n"
+    "tap 0.3 0.3\n"
+    "key space\n"
+    "down 0.2 0.86\n"
+    "wait 0.05\n"
+    "move 0.5 0.86\n"
+    "wait 0.05\n"
+    "up\n"
+    "wait 0.1\n";
+
+TEST_F(ProgramTest, ReplayRunTwiceGivesTheSameSceneDump) {
+    WriteFile(temp.File("r.replay"), kReplay);
+    nlohmann::json dumps[2];
+    for (int run = 0; run < 2; ++run) {
+        AppOptions o;
+        o.replay = temp.File("r.replay");
+        o.seedGiven = true;
+        o.seed = 7;
+        o.width = 270;
+        o.height = 480;
+        o.dataDir = temp.File("data" + std::to_string(run));
+        o.dumpScene = temp.File("dump" + std::to_string(run) + ".json");
+        ASSERT_EQ(Run(o), 0);
+        dumps[run] = ReadJson(o.dumpScene);
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    // The click went through the UI's event path; the drag moved the slider.
+    const auto* demo = Component(dumps[0], "Canvas", "DemoController");
+    ASSERT_TRUE(demo);
+    EXPECT_EQ((*demo)["taps"], 1);
+    const auto* slider = Component(dumps[0], "Canvas/Card/VolumeSlider", "Slider");
+    ASSERT_TRUE(slider);
+    EXPECT_NEAR((*slider)["value"].get<double>(), 0.5, 0.02);
+    EXPECT_EQ(dumps[0]["scene"]["name"], "Demo");
+    // The run ends once the replay is done and its last input has landed.
+    EXPECT_LT(dumps[0]["frame"].get<int>(), 80);
+}
+
+TEST_F(ProgramTest, ClickOnAMissingElementStopsWithItsName) {
+    WriteFile(temp.File("r.replay"), "wait 0.1\nclick NoSuchButton\n");
+    AppOptions o;
+    o.replay = temp.File("r.replay");
+    o.width = 270;
+    o.height = 480;
+    EXPECT_EQ(Run(o), 2);
+    EXPECT_TRUE(log->Contains(temp.File("r.replay") + ":2: no active UI element named NoSuchButton"));
+}
+
+TEST_F(ProgramTest, MalformedReplayStopsBeforeAnythingOpens) {
+    WriteFile(temp.File("bad.replay"), "wait 1\n\ntap 0.5\n");
+    AppOptions o;
+    o.replay = temp.File("bad.replay");
+    EXPECT_EQ(Run(o), 2);
+    EXPECT_TRUE(log->Contains(temp.File("bad.replay") + ":3: tap needs X Y (fractions) in \"tap 0.5\""));
+    for (const auto& line : log->Lines()) EXPECT_EQ(line.text.rfind("Window", 0), std::string::npos);
+}
+
+TEST_F(ProgramTest, HeadlessFramesWriteAScreenshotAndReplayCommandsToo) {
+    WriteFile(temp.File("r.replay"), "wait 0.05\nscreenshot " + temp.File("mid.png") + "\ndump " +
+                                         temp.File("mid.json") + "\nwait 0.05\nquit\n");
+    AppOptions o;
+    o.frames = 20;
+    o.width = 270;
+    o.height = 480;
+    o.replay = temp.File("r.replay");
+    o.screenshot = temp.File("out.png");
+    o.dumpScene = temp.File("end.json");
+    ASSERT_EQ(Run(o), 0);
+    auto shot = Png::Read(o.screenshot);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 270);
+    EXPECT_EQ(shot->height(), 480);
+    EXPECT_NE(shot->GetPixel32(135, 20), shot->GetPixel32(135, 240));  // a picture, not a blank
+    EXPECT_TRUE(Png::Read(temp.File("mid.png")));
+    EXPECT_EQ(ReadJson(temp.File("mid.json"))["frame"], 4);
+    EXPECT_EQ(ReadJson(o.dumpScene)["frame"], 7);  // quit ended the run before 20 frames
+}
+
+TEST_F(ProgramTest, UnknownStartSceneIsAStartUpError) {
+    AppOptions o;
+    o.scene = "Nowhere";
+    o.frames = 1;
+    o.width = 270;
+    o.height = 480;
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_TRUE(log->Contains("No scene named 'Nowhere' in the build list (Demo)"));
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
