@@ -8,6 +8,25 @@
 #include "engine/render/Gl.h"
 #include "engine/render/Screen.h"
 
+// Leak checking (AddressSanitizer builds): the GL driver, SDL and the font
+// shaper keep allocations for the life of the process by design. Only the
+// system libraries are named here; our own code is still checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\n"
+           "leak:libharfbuzz\n"
+           "leak:libfreetype\n"
+           "leak:libfontconfig\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libGL.so\n"
+           "leak:libglapi\n"
+           "leak:libgallium\n"
+           "leak:swrast_dri\n"
+           "leak:libLLVM\n"
+           "leak:libdbus\n"
+           "leak:libubsan\n";
+}
+
 namespace sandsmash {
 
 namespace {
@@ -28,6 +47,10 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     if (def.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("Cannot start the video system: ") + SDL_GetError());
+    // Hold one reference to the GL library for the process, so closing the last
+    // window does not unload the driver (and the next one load it again).
+    static bool glLibraryHeld = false;
+    if (!glLibraryHeld) glLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
 
     std::unique_ptr<Window> w(new Window());
     w->headless_ = def.headless;
@@ -91,7 +114,8 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video system stays up for the process: shutting it down unloads the GL
+    // driver, and the next window (tests open many) would load it all again.
 }
 
 int Window::drawableWidth() const {
