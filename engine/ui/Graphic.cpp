@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/ui/UiRender.h"
 
 namespace sandsmash::ui {
@@ -13,6 +14,10 @@ RectTransform& Graphic::rect() {
     auto* rt = GetComponent<RectTransform>();
     if (!rt) rt = gameObject()->AddComponent<RectTransform>();
     return *rt;
+}
+
+void Graphic::Awake() {
+    if (gameObject()->layer == LayerMask::kDefault) gameObject()->layer = LayerMask::kUI;
 }
 
 Rgba Graphic::DrawColor(float groupAlpha) const {

@@ -39,6 +39,8 @@ public:
 
     // The element's rectangle (added on first use when the object has none).
     RectTransform& rect();
+    // An object left on the Default layer joins the "UI" layer.
+    void Awake() override;
     Rgba DrawColor(float groupAlpha) const;
 
     // Appends the element's quads (called in draw order by the UI drawing).

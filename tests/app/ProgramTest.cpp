@@ -2,6 +2,7 @@
 // demonstration screen: replays, clicks through the UI, dumps and screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,11 @@ protected:
         log = std::make_shared<LogCapture>();
         Log::AddSink(log);
     }
-    void TearDown() override { Log::RemoveSink(log); }
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& line : log->Lines()) std::fprintf(stderr, "[%s] %s\n", LogLevelName(line.level), line.text.c_str());
+        Log::RemoveSink(log);
+    }
 
     void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream f(path);

@@ -80,6 +80,16 @@ TEST_F(UiTest, UiObjectsSitOnTheUiLayer) {
     EXPECT_EQ(b->gameObject()->FindChild("Text")->layer, 5);
 }
 
+TEST_F(UiTest, GraphicsMadeByHandJoinTheUiLayer) {
+    GameObject* go = GameObject::Create("Plain", canvas);
+    go->AddComponent<ui::Image>();
+    EXPECT_EQ(go->layer, LayerMask::kUI);
+    GameObject* water = GameObject::Create("Water", canvas);
+    water->layer = LayerMask::kWater;
+    water->AddComponent<ui::Text>();
+    EXPECT_EQ(water->layer, LayerMask::kWater);  // a chosen layer stays
+}
+
 TEST_F(UiTest, BatchDrawsParentsBeforeChildrenAndCanvasesBySortingOrder) {
     GameObject* top = ui::CreateCanvas("Top", 10);
     ui::Image* a = ui::CreateImage(top, "OnTop", Rgba::Hex(0xFF0000));
