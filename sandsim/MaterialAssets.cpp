@@ -147,10 +147,17 @@ private:
     }
     bool Int(const json& v, const std::string& path, int32_t& out, int64_t lo = INT32_MIN,
              int64_t hi = INT32_MAX) {
-        if (!(v.is_number_integer() || v.is_number_unsigned())) return WrongType(v, path, "an integer");
-        int64_t i = v.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(
-                                                 v.get<uint64_t>(), uint64_t{INT64_MAX}))
-                                           : v.get<int64_t>();
+        int64_t i = 0;
+        if (v.is_number_unsigned()) {
+            i = static_cast<int64_t>(std::min<uint64_t>(v.get<uint64_t>(), uint64_t{INT64_MAX}));
+        } else if (v.is_number_integer()) {
+            i = v.get<int64_t>();
+        } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
+                   v.get<double>() == std::floor(v.get<double>()) && std::fabs(v.get<double>()) < 1e15) {
+            i = static_cast<int64_t>(v.get<double>());  // 400.0 is an integer too
+        } else {
+            return WrongType(v, path, "an integer");
+        }
         if (i < lo || i > hi)
             return Fail(path, "value " + std::to_string(i) + " is outside " + std::to_string(lo) +
                                   " to " + std::to_string(hi));

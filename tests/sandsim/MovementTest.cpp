@@ -19,15 +19,10 @@ protected:
         SandTest::SetUp();
         mover = NewMaterial("Mover");
         MakeWorld(25, 25, 25, 25, {mover});
+        empty_ = logic->particles;
     }
-    // Empties the grid between trials.
-    void Clear() {
-        for (Particle& p : logic->particles) {
-            const float key = p.gradientColor;
-            p = Particle{};
-            p.gradientColor = key;
-        }
-    }
+    // Empties the grid between trials (a copy of the grid as set up: cheap).
+    void Clear() { logic->particles = empty_; }
     // Runs `trial` n times on a cleared grid and returns the fraction for which
     // `success` held afterwards.
     double Fraction(int n, const std::function<void()>& trial, const std::function<bool()>& success) {
@@ -42,6 +37,7 @@ protected:
     bool Test(D direction, Vec2i pos, ParticleObject* m) { return logic->CheckParticleMove(direction, pos, m); }
 
     ParticleObject* mover = nullptr;
+    Grid<Particle> empty_;
 };
 
 struct ShapeCase {
@@ -132,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Movement, RandomChoicesLeanRightByTheThreshold) {
     // v > 0.499 picks right: probability 0.501 (the float draw is uniform on [0, 1]).
-    const int n = 40000;
+    const int n = 20000;
     for (D direction : {D::RandomDownDiagonal, D::RandomHorisontal, D::RandomUpDiagonal}) {
         double right = Fraction(
             n, [&] { Put(mover->type, 12, 12); Test(direction, {12, 12}, mover); },

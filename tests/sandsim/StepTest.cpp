@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "tests/sandsim/SandTestWorld.h"
+
+namespace sandsmash::testing {
+namespace {
+
+using D = MoveDirection;
+
+class Step : public SandTest {};
+
+TEST_F(Step, FramesOfOneSixtiethRunFiftyStepsASecond) {
+    ParticleLogic& g = MakeWorld(25, 25);
+    Frames(60);
+    EXPECT_NEAR(double(g.stepCount()), 50, 1);
+    Frames(600);
+    EXPECT_NEAR(double(g.stepCount()), 550, 1);
+}
+
+TEST_F(Step, OneFrameOfASecondPaysTheMaximumPerStep) {
+    ParticleLogic& g = MakeWorld(25, 25);
+    Frames(1, 1.0f);  // 1 - 0.33 - 0.33 - 0.33 leaves 0.01
+    EXPECT_EQ(g.stepCount(), 3);
+    EXPECT_NEAR(g.minStepTime, 0.01f, 1e-5);
+}
+
+TEST_F(Step, StepTimeAtOrBelowAMillisecondStandsStill) {
+    ParticleLogic& g = MakeWorld(25, 25);
+    registry->minParticleStepTime = 0.001f;
+    Frames(30);
+    EXPECT_EQ(g.stepCount(), 0);
+    EXPECT_EQ(g.minStepTime, 0);
+}
+
+TEST_F(Step, MaximumStepTimeOfZeroDoesNotHangTheFrame) {
+    ParticleLogic& g = MakeWorld(25, 25);
+    registry->maxParticleStepTime = 0;
+    Frames(60);
+    EXPECT_NEAR(double(g.stepCount()), 50, 1);
+    EXPECT_EQ(log->Texts(LogLevel::Warning).size(), 1u);
+}
+
+TEST_F(Step, DisabledComponentRunsNoSteps) {
+    ParticleLogic& g = MakeWorld(25, 25);
+    g.SetEnabled(false);
+    Frames(30);
+    EXPECT_EQ(g.stepCount(), 0);
+}
+
+class Scan : public SandTest {
+protected:
+    void SetUp() override {
+        SandTest::SetUp();
+        waiter = NewMaterial("Waiter");
+        waiter->waitFrames = 5;
+        riser = NewMaterial("Riser");
+        riser->moveChecks = {{D::Up, 1}};
+        faller = NewMaterial("Faller");
+        faller->moveChecks = {{D::Down, 1}};
+    }
+    ParticleObject* waiter = nullptr;
+    ParticleObject* riser = nullptr;
+    ParticleObject* faller = nullptr;
+};
+
+TEST_F(Scan, JumpOverASleepingChunkIsNotAlignedToTheNextChunk) {
+    ParticleLogic& g = MakeWorld(50, 25, 25, 25, {waiter});
+    // Row 0: the first occupied cell of sleeping chunk 0 is in its column 3.
+    Put(waiter->type, 3, 0);
+    for (int x = 25; x <= 28; ++x) Put(waiter->type, x, 0);
+    // Row 1: nothing in chunk 0, so chunk 1 is scanned from its first column.
+    for (int x = 25; x <= 28; ++x) Put(waiter->type, x, 1);
+    g.chunks(0, 0) = Chunk{false, false};
+    g.chunks(1, 0) = Chunk{false, true};
+    g.ParticlePhysicsStep();
+    // The scan went on at x = 28: columns 0 to 2 of chunk 1 were passed over in row 0.
+    EXPECT_EQ(Cell(3, 0).framesWaited, 5);
+    EXPECT_EQ(Cell(25, 0).framesWaited, 5);
+    EXPECT_EQ(Cell(26, 0).framesWaited, 5);
+    EXPECT_EQ(Cell(27, 0).framesWaited, 5);
+    EXPECT_EQ(Cell(28, 0).framesWaited, 4);
+    for (int x = 25; x <= 28; ++x) EXPECT_EQ(Cell(x, 1).framesWaited, 4) << x;
+}
+
+TEST_F(Scan, RisingParticleIsNotProcessedTwiceInOneStep) {
+    ParticleLogic& g = MakeWorld(25, 25, 25, 25, {riser});
+    Put(riser->type, 10, 2);
+    for (int step = 1; step <= 5; ++step) {
+        g.ParticlePhysicsStep();
+        EXPECT_EQ(TypeAt(10, 2 + step), riser->type) << step;
+        EXPECT_EQ(Count(riser->type), 1);
+    }
+}
+
+TEST_F(Scan, WaitingParticleActsEveryFourthStepAndDoesNotAgeWhileWaiting) {
+    faller->waitFrames = 3;
+    faller->life.liveForever = false;
+    faller->life.minLifeTime = faller->life.maxLifeTime = 1000;
+    ParticleLogic& g = MakeWorld(25, 25, 25, 25, {faller});
+    Put(faller->type, 5, 20);
+    int y = 20;
+    for (int step = 1; step <= 12; ++step) {
+        g.ParticlePhysicsStep();
+        if (step % 4 == 0) --y;
+        ASSERT_EQ(TypeAt(5, y), faller->type) << step;
+        EXPECT_EQ(Cell(5, y).lifeTime, 1000 - (20 - y)) << step;
+    }
+}
+
+TEST_F(Scan, MortalParticleWithoutLifeDiesBeforeItCanMove) {
+    faller->life.liveForever = false;
+    faller->life.minLifeTime = faller->life.maxLifeTime = 0;
+    ParticleLogic& g = MakeWorld(25, 25, 25, 25, {faller});
+    Put(faller->type, 5, 5);
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(Count(faller->type), 0);
+}
+
+TEST_F(Scan, RestingPileFallsAsleepInsideWhileItsSurfaceStaysAwake) {
+    ParticleLogic& g = MakeWorld(100, 100, 10, 10);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) Put(kSand, x, y);
+    for (int i = 0; i < 5; ++i) g.ParticlePhysicsStep();
+    int awakeInside = 0, awakeAtSurface = 0;
+    for (int cx = 0; cx < 10; ++cx) {
+        for (int cy = 0; cy < 3; ++cy) awakeInside += g.WasChunkUpdated(cx * 10, cy * 10) ? 1 : 0;
+        awakeAtSurface += g.WasChunkUpdated(cx * 10, 40) ? 1 : 0;
+    }
+    EXPECT_EQ(awakeInside, 0);
+    EXPECT_GT(awakeAtSurface, 5);
+    EXPECT_EQ(Count(kSand), 5000);
+}
+
+TEST_F(Scan, MovementAloneNeverLosesOrDuplicatesAParticle) {
+    // Every kind of move, sideways dispersion and pass-through swaps, but no
+    // corrosion, spreading, reactions or death.
+    ParticleObject* sinker = NewMaterial("Sinker");
+    sinker->moveChecks = {{D::Down, 0.9f}, {D::RandomDownDiagonal, 0.5f, true}, {D::PlusRandom, 0.5f}};
+    sinker->passThorugh = {0.5f, 1, 0.6f};
+    ParticleObject* wanderer = NewMaterial("Wanderer");
+    wanderer->moveChecks = {{D::EightRandom, 0.7f, true}, {D::XRandom, 1, true}, {D::TowardsHorisontalVelocity, 1}};
+    wanderer->dispersionSpeedMax = 5;
+    wanderer->passThorugh = {0, 0.4f, 0.5f};
+    ParticleLogic& g = MakeWorld(48, 48, 16, 16, {sinker, wanderer});
+    std::vector<std::pair<uint8_t, float>> mix = {{kSand, 2}, {kWater, 2}, {kGas, 1}, {kSnow, 1},
+                                                  {sinker->type, 1}, {wanderer->type, 1}};
+    FillRandom(g, 0.55f, mix);
+    std::array<int, 256> start = CountParticles(g);
+    for (int step = 1; step <= 2000; ++step) {
+        g.ParticlePhysicsStep();
+        if (step % 250 == 0) ASSERT_EQ(CountParticles(g), start) << "after step " << step;
+    }
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
