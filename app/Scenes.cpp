@@ -1,11 +1,31 @@
 // The scene build list. Build index 0 is the first scene the program opens.
+//
+//   0        the entry scene (loader, loading panel, services, ad controllers)
+//   1        MainMenu
+//   2 .. 12  the sand-ball levels, opened by build index (level 1 is index 2)
+//   13 ..    the other catalogue scenes, opened by name through the loader
+//   last     "Demo", the engine's demonstration screen (--scene Demo)
 #include "app/Scenes.h"
+
+#include <string>
 
 #include "app/DemoScene.h"
 #include "engine/core/Engine.h"
+#include "shell/SceneName.h"
+#include "shell/ShellScenes.h"
 
 namespace sandsmash {
 
-void RegisterScenes(Engine& engine) { engine.AddScene(kDemoSceneName, BuildDemoScene); }
+void RegisterScenes(Engine& engine) {
+    engine.AddScene("Entry", BuildEntryScene);
+    engine.AddScene(ToString(SceneName::MainMenu), BuildMainMenu);
+    for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), EmptyLevelScene(level));
+    engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);
+    // Games still to come get a placeholder, so every catalogue value names a scene.
+    for (SceneName game : {SceneName::FallingSand, SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
+                           SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
+        engine.AddScene(ToString(game), PlaceholderScene(game));
+    engine.AddScene(kDemoSceneName, BuildDemoScene);
+}
 
 }  // namespace sandsmash

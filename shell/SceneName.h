@@ -32,4 +32,18 @@ constexpr const char* ToString(SceneName name) {
     return "";
 }
 
+// The value whose name is `text`; false when no value has that name.
+inline bool TryParseSceneName(const char* text, SceneName& out) {
+    for (int i = 0; i < kSceneNameCount; ++i) {
+        const char* name = ToString(static_cast<SceneName>(i));
+        const char *a = name, *b = text;
+        while (*a && *a == *b) ++a, ++b;
+        if (*a == 0 && *b == 0) {
+            out = static_cast<SceneName>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace sandsmash

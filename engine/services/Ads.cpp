@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/services/AdsFacade.h"
+#include "engine/services/HouseAdsView.h"
 
 namespace sandsmash::ads {
 
@@ -34,6 +35,7 @@ void HouseAdsNetwork::EnsurePumping() {
     GameObject* go = engine->CreateObject("HouseAds");
     engine->DontDestroyOnLoad(go);
     HouseAdsPump::live = go->AddComponent<HouseAdsPump>();
+    go->AddComponent<HouseAdsView>();
 }
 
 // ---------------------------------------------------------------- network

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/RemoteConfigManager.h"
+#include "shell/SceneLoader.h"
 
 namespace sandsmash::testing {
 
@@ -24,7 +25,9 @@ void ShellTest::SetUp() {
     net().onLoadStarted = [this](const std::string& unit) { loads.push_back(unit); };
     RemoteConfigManager::IsAdsEnable = true;
     AnalyticsClient::Instance().SetObserver([this](const AnalyticsEvent& e) {
-        events.push_back({e.name, e.param, e.text, engine ? engine->frameCount() : -1});
+        SceneLoader* loader = SceneLoader::SCENELOADER.Get();
+        events.push_back({e.name, e.param, e.text, engine ? engine->frameCount() : -1,
+                          loader ? loader->sceneName : ""});
     });
 }
 

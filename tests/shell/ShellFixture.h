@@ -20,6 +20,7 @@ namespace sandsmash::testing {
 struct SentEvent {
     std::string name, param, value;
     int64_t frame;
+    std::string requested;  // the loader's requested scene when the event was sent
 };
 
 class ShellTest : public EngineTest {

@@ -1,0 +1,202 @@
+#include "engine/services/HouseAdsView.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/render/Shapes.h"
+#include "engine/ui/UiBuilder.h"
+
+namespace sandsmash::ads {
+
+using ui::Theme;
+
+namespace {
+
+Rgba FromHex(uint32_t rgb) { return Rgba::Hex(rgb); }
+
+ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color, Vec2 anchor,
+                Vec2 offset, Vec2 box, bool bold = true) {
+    ui::Text* t = ui::CreateText(parent, name, text, size, color);
+    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    t->rect().Place(anchor, offset, box);
+    return t;
+}
+
+void AdTag(GameObject* parent, Vec2 anchor, Vec2 offset, float scale) {
+    ui::Image* tag = ui::CreateImage(parent, "AdTag", Theme::ink.WithAlpha(0.75f), 14 * scale);
+    tag->raycastTarget = false;
+    tag->rect().Place(anchor, offset, {84 * scale, 46 * scale});
+    Label(tag->gameObject(), "Text", "AD", static_cast<int>(30 * scale), Rgba::White(), {0.5f, 0.5f}, {0, 0},
+          {84 * scale, 46 * scale});
+}
+
+Vec2 AnchorOf(AdPosition p) {
+    switch (p) {
+        case AdPosition::Top: return {0.5f, 1};
+        case AdPosition::Bottom: return {0.5f, 0};
+        case AdPosition::TopLeft: return {0, 1};
+        case AdPosition::TopRight: return {1, 1};
+        case AdPosition::BottomLeft: return {0, 0};
+        case AdPosition::BottomRight: return {1, 0};
+        case AdPosition::Center: return {0.5f, 0.5f};
+    }
+    return {0.5f, 0};
+}
+
+}  // namespace
+
+void HouseAdsView::EnsureCanvas() {
+    if (canvas_) return;
+    GameObject* go = GameObject::Create("AdsCanvas", gameObject());
+    go->layer = LayerMask::kUI;
+    go->AddComponent<ui::RectTransform>();
+    go->AddComponent<ui::Canvas>()->sortingOrder = kSortingOrder;
+    canvas_ = go->handle();
+    banners_ = ui::CreateUiObject(go, "Banners")->handle();
+}
+
+void HouseAdsView::LateUpdate() {
+    HouseAdsNetwork& net = HouseAdsNetwork::Instance();
+    bool showing = net.IsShowingFullScreen();
+    if (showing || !net.VisibleBanners().empty() || canvas_) EnsureCanvas();
+    if (showing) {
+        ShowingAd ad = net.Showing();
+        if (!wasShowing_ || !fullScreen_) BuildFullScreen(ad);
+        UpdateFullScreen(ad);
+    } else if (GameObject* fs = fullScreen_.Get()) {
+        Destroy(fs);
+        fullScreen_.Reset();
+    }
+    wasShowing_ = showing;
+    SyncBanners();
+}
+
+void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
+    if (GameObject* old = fullScreen_.Get()) Destroy(old);
+    GameObject* root = ui::CreateUiObject(canvas_.Get(), "FullScreenAd");
+    fullScreen_ = root->handle();
+    // Takes every touch: the game below gets none while the ad is up.
+    ui::CreatePanel(root, "Blocker", Rgba::Hex(0x120F24, 0.92f));
+
+    const HouseAdCreative& c = ad.creative;
+    ui::Image* card = ui::CreateCard(root, "PromoCard", {860, 1340});
+    card->rect().Place({0.5f, 0.5f}, {0, -30}, {860, 1340});
+    GameObject* cg = card->gameObject();
+    ui::Image* hero = ui::CreateImage(cg, "Hero", Rgba::White(), Theme::radius);
+    hero->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(FromHex(c.colorTop), FromHex(c.colorBottom)));
+    hero->raycastTarget = false;
+    hero->rect().Place({0.5f, 1}, {0, -24}, {812, 700});
+    ui::Image* halo = ui::CreateImage(hero->gameObject(), "Halo", Rgba::White().WithAlpha(0.2f), 210);
+    halo->raycastTarget = false;
+    halo->rect().Place({0.5f, 0.5f}, {0, 20}, {420, 420});
+    if (drawArt) {
+        GameObject* art = ui::CreateUiObject(halo->gameObject(), "Art");
+        art->GetComponent<ui::RectTransform>()->Stretch(60);
+        drawArt(art, c, 300);
+    }
+    AdTag(hero->gameObject(), {0, 1}, {28, -28}, 1.2f);
+    Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {0, -780}, {800, 120});
+    ui::Text* tagline = Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1}, {0, -900}, {740, 120}, false);
+    tagline->wrap = true;
+    ui::Image* cta = ui::CreateImage(cg, "CallToAction", FromHex(c.colorBottom), 70);
+    cta->raycastTarget = false;
+    cta->shadowSize = 14;
+    cta->rect().Place({0.5f, 0}, {0, 80}, {600, 140});
+    Label(cta->gameObject(), "Text", ad.kind == FullScreenKind::Rewarded ? "WATCH TO EARN" : "PLAY IT FREE", 54,
+          Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 140});
+
+    // Countdown ring (interstitial: until it can close; rewarded: until the reward).
+    ui::Image* gaugeFill = ui::CreateRadialGauge(root, "Countdown", Theme::gold, 1, 150, 14);
+    GameObject* gauge = gaugeFill->gameObject()->parent();
+    gauge->GetComponent<ui::Image>()->color = Rgba::White().WithAlpha(0.25f);
+    gauge->GetComponent<ui::RectTransform>()->Place({1, 1}, {-40, -70}, {150, 150});
+    Label(gauge, "Seconds", "", 60, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {150, 150});
+    countdown_ = gauge->handle();
+
+    ui::Button* close = ui::CreateIconButton(root, "AdCloseButton",
+                                             Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
+                                             ui::ButtonStyle::Secondary, 130);
+    close->rect().Place({1, 1}, {-50, -80}, {130, 130});
+    close->onClick.AddListener([] { HouseAdsNetwork::Instance().CloseShowing(); });
+    closeButton_ = close->gameObject()->handle();
+
+    ui::Image* earned = ui::CreateImage(root, "RewardEarned", Theme::success, 50);
+    earned->raycastTarget = false;
+    earned->rect().Place({0.5f, 1}, {0, -95}, {600, 100});
+    Label(earned->gameObject(), "Text", "REWARD EARNED", 48, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 100});
+    earned->gameObject()->SetActive(false);
+    earned_ = earned->gameObject()->handle();
+}
+
+void HouseAdsView::UpdateFullScreen(const ShowingAd& ad) {
+    GameObject* gauge = countdown_.Get();
+    GameObject* close = closeButton_.Get();
+    if (!gauge || !close) return;
+    double left, total;
+    if (ad.kind == FullScreenKind::Interstitial) {
+        total = ad.closeAfter;
+        left = std::max(0.0, ad.closeAfter - ad.elapsed);
+    } else {
+        total = HouseAdsNetwork::Instance().settings.rewardedSeconds;
+        left = ad.countdown;
+    }
+    bool counting = left > 0;
+    gauge->SetActive(counting);
+    if (counting) {
+        if (auto* fill = gauge->FindChild("Fill")) fill->GetComponent<ui::Image>()->fillAmount =
+                static_cast<float>(total > 0 ? left / total : 0);
+        if (auto* secs = gauge->FindChild("Seconds"))
+            secs->GetComponent<ui::Text>()->text = std::to_string(static_cast<int>(std::ceil(left)));
+    }
+    // A rewarded ad can always be closed (early: no reward); it moves aside for the countdown.
+    close->SetActive(ad.canClose);
+    if (ad.kind == FullScreenKind::Rewarded && counting)
+        close->GetComponent<ui::RectTransform>()->Place({0, 1}, {50, -80}, {110, 110});
+    else
+        close->GetComponent<ui::RectTransform>()->Place({1, 1}, {-50, -80}, {130, 130});
+    if (GameObject* e = earned_.Get()) e->SetActive(ad.kind == FullScreenKind::Rewarded && ad.rewardGranted);
+}
+
+void HouseAdsView::SyncBanners() {
+    GameObject* layer = banners_.Get();
+    if (!layer) return;
+    std::vector<BannerDraw> draws = HouseAdsNetwork::Instance().VisibleBanners();
+    std::string key;
+    for (const auto& b : draws)
+        key += std::to_string(static_cast<int>(b.position)) + ":" + std::to_string(b.size.width) + "x" +
+               std::to_string(b.size.height) + ":" + b.creative.title + ";";
+    if (key == bannerKey_) return;
+    bannerKey_ = key;
+    for (auto& child : layer->children()) Destroy(child.get());
+    for (const auto& b : draws) {
+        Vec2 anchor = AnchorOf(b.position);
+        float h = b.size.height * kUnitsPerDp;
+        bool fullWidth = b.size.width <= 0;
+        ui::Image* view = ui::CreateImage(layer, "Banner", Rgba::White(), fullWidth ? 0 : 24);
+        view->sprite = Shapes::SpriteOf(
+            Shapes::VerticalGradient(FromHex(b.creative.colorTop), FromHex(b.creative.colorBottom)));
+        if (fullWidth) {
+            view->rect().Anchors({0, anchor.y}, {1, anchor.y}).Pivot({0.5f, anchor.y});
+            view->rect().sizeDelta = {0, h};
+            view->rect().anchoredPosition = {0, 0};
+        } else {
+            view->rect().Place(anchor, {0, 0}, {b.size.width * kUnitsPerDp, h});
+        }
+        GameObject* v = view->gameObject();
+        bool tall = h > 300;
+        if (tall && drawArt) {
+            GameObject* art = ui::CreateUiObject(v, "Art");
+            art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -60}, {340, 340});
+            drawArt(art, b.creative, 320);
+        }
+        Label(v, "Title", b.creative.title, tall ? 70 : 52, Rgba::White(), {0.5f, tall ? 0.0f : 0.5f},
+              {0, tall ? 190.0f : 14.0f}, {800, 90})
+            ->shadow = true;
+        Label(v, "Tagline", b.creative.tagline, tall ? 40 : 32, Rgba::White().WithAlpha(0.9f),
+              {0.5f, tall ? 0.0f : 0.5f}, {0, tall ? 100.0f : -38.0f}, {820, 60}, false);
+        AdTag(v, {0, 1}, {16, -16}, tall ? 1.0f : 0.8f);
+    }
+}
+
+}  // namespace sandsmash::ads

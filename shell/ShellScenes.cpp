@@ -1,0 +1,469 @@
+#include "shell/ShellScenes.h"
+
+#include <functional>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Shapes.h"
+#include "engine/services/HouseAdsView.h"
+#include "engine/ui/UiBuilder.h"
+#include "shell/AdPoints.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/GameCatalogue.h"
+#include "shell/InterstitialAdController.h"
+#include "shell/LoadingVisuals.h"
+#include "shell/MainMenuSandBox.h"
+#include "shell/ModeSelectionSandBox.h"
+#include "shell/RemoteConfigManager.h"
+#include "shell/RewardedAdController.h"
+#include "shell/SceneLoader.h"
+
+namespace sandsmash {
+
+using ui::Theme;
+
+namespace {
+
+// UI space kept free at the top for the banner the loader shows.
+constexpr float kBannerSpace = 190;
+
+const Rgba kSandLight = Rgba::Hex(0xFFD9A0);
+const Rgba kSandDeep = Rgba::Hex(0xF4A259);
+const Rgba kNight = Rgba::Hex(0x3A2F8F);
+
+GameObject* MakeCamera(Rgba background) {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->tag = "MainCamera";
+    go->transform.localPosition = {0, 0, -10};
+    auto* cam = go->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 5;
+    cam->backgroundColor = background;
+    return go;
+}
+
+// A canvas as a child of `parent` (the loader's panel lives under the loader).
+GameObject* ChildCanvas(GameObject* parent, const char* name, int sortingOrder) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->layer = LayerMask::kUI;
+    go->AddComponent<ui::RectTransform>();
+    go->AddComponent<ui::Canvas>()->sortingOrder = sortingOrder;
+    return go;
+}
+
+ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color,
+                Vec2 anchor, Vec2 offset, Vec2 box, bool bold = true) {
+    ui::Text* t = ui::CreateText(parent, name, text, size, color);
+    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    t->rect().Place(anchor, offset, box);
+    return t;
+}
+
+// Rolling dunes along the bottom edge: two wide rounded shapes, back and front.
+void Dunes(GameObject* parent, Rgba back, Rgba front) {
+    ui::Image* far = ui::CreateImage(parent, "DuneBack", back, 420);
+    far->raycastTarget = false;
+    far->rect().Place({0, 0}, {-260, -520}, {1300, 840});
+    ui::Image* near = ui::CreateImage(parent, "DuneFront", front, 460);
+    near->raycastTarget = false;
+    near->rect().Place({1, 0}, {300, -600}, {1500, 860});
+}
+
+// The round badge of the collection: an hourglass of sand on an orange disc.
+void LogoBadge(GameObject* parent, Vec2 anchor, Vec2 offset, float size) {
+    ui::Image* disc = ui::CreateImage(parent, "LogoBadge", Theme::accent, size * 0.5f);
+    disc->raycastTarget = false;
+    disc->shadowSize = 26;
+    disc->shadowOffset = {0, -12};
+    disc->rect().Place(anchor, offset, {size, size});
+    ui::Image* ring = ui::CreateImage(disc->gameObject(), "Ring", Rgba::White().WithAlpha(0.9f), size * 0.5f);
+    ring->ringWidth = size * 0.045f;
+    ring->raycastTarget = false;
+    ring->rect().Stretch(size * 0.06f);
+    auto glass = Shapes::Polygon(256, 256, {{0.18f, 0.92f}, {0.82f, 0.92f}, {0.56f, 0.5f}, {0.82f, 0.08f},
+                                            {0.18f, 0.08f}, {0.44f, 0.5f}});
+    ui::Image* g = ui::CreateImage(disc->gameObject(), "Hourglass", Rgba::White());
+    g->sprite = Shapes::SpriteOf(glass);
+    g->raycastTarget = false;
+    g->rect().Stretch(size * 0.22f);
+    auto pile = Shapes::Polygon(256, 128, {{0.05f, 0}, {0.95f, 0}, {0.5f, 0.9f}});
+    ui::Image* p = ui::CreateImage(disc->gameObject(), "Sand", Theme::gold);
+    p->sprite = Shapes::SpriteOf(pile);
+    p->raycastTarget = false;
+    p->rect().Place({0.5f, 0}, {0, size * 0.28f}, {size * 0.34f, size * 0.15f});
+}
+
+ui::Button* OnClick(ui::Button* b, std::function<void()> fn) {
+    b->onClick.AddListener(std::move(fn));
+    return b;
+}
+
+// Calls a handler of a component through its handle, so a stale binding does nothing.
+template <class T, class F>
+std::function<void()> Call(T* target, F f) {
+    Handle<T> h(target);
+    return [h, f] {
+        if (T* t = h.Get()) f(*t);
+    };
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry scene
+
+void BuildEntryScene(SceneBuild&) {
+    MakeCamera(kNight);
+
+    // What the house ads promote, drawn like the menu's cards.
+    ads::HouseAdsNetwork::Instance().creatives = HouseAdCreatives();
+    ads::HouseAdsView::drawArt = [](GameObject* parent, const ads::HouseAdCreative& c, float size) {
+        SceneName game;
+        if (TryParseSceneName(c.sceneName.c_str(), game)) AddGameArt(parent, game, size);
+    };
+
+    // The loader and its panel: the panel objects are the loader's children,
+    // so they stay with it when the entry scene is gone.
+    GameObject* loaderGo = GameObject::Create("SceneLoader");
+    GameObject* screen = ChildCanvas(loaderGo, "LoadingScreen", 1000);
+
+    GameObject* loading = ui::CreateUiObject(screen, "Loading");
+    loading->AddComponent<ui::CanvasGroup>();
+    ui::Image* bg = ui::CreateBackground(loading, Rgba::Hex(0x4B3FC4), Rgba::Hex(0x8E7CF8));
+    bg->raycastTarget = true;  // the game below gets no taps through the panel
+    GameObject* rain = ui::CreateUiObject(loading, "SandRain");
+    rain->AddComponent<SandRain>();
+    Dunes(loading, Rgba::Hex(0xFFC98A).WithAlpha(0.55f), kSandDeep.WithAlpha(0.9f));
+
+    GameObject* card = ui::CreateUiObject(loading, "Card");
+    card->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 260}, {900, 760});
+    LogoBadge(card, {0.5f, 1}, {0, 0}, 330);
+    ui::Text* title = Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0}, {0, 200}, {1040, 170});
+    title->shadow = true;
+    title->wrap = false;
+    Label(card, "Tagline", "FIVE GAMES  \xc2\xb7  ONE TAP", 46, Rgba::White().WithAlpha(0.85f), {0.5f, 0}, {0, 110},
+          {900, 70});
+
+    auto ctl = std::make_shared<AnimatorController>();
+    ctl->name = "LoadingPanel";
+    ctl->AddState("Idle");
+    ctl->AddState("LoadingIn")
+        .Fade("", 0, 1, 0.35f, Ease::OutQuad)
+        .Scale("Card", {0.7f, 0.7f, 1}, {1, 1, 1}, 0.6f, Ease::OutBack, 0.1f)
+        .Move("Card", {0, 420, 0}, {0, 260, 0}, 0.6f, Ease::OutCubic, 0.1f)
+        .Move("DuneBack", {-260, -900, 0}, {-260, -520, 0}, 0.7f, Ease::OutCubic)
+        .Move("DuneFront", {300, -1000, 0}, {300, -600, 0}, 0.8f, Ease::OutCubic, 0.05f);
+    ctl->AddState("LoadingOut")
+        .Scale("Card", {1, 1, 1}, {1.12f, 1.12f, 1}, 0.5f, Ease::InCubic)
+        .Move("DuneBack", {-260, -520, 0}, {-260, -900, 0}, 0.6f, Ease::InCubic)
+        .Move("DuneFront", {300, -600, 0}, {300, -1000, 0}, 0.6f, Ease::InCubic)
+        .Fade("", 1, 0, 0.45f, Ease::InQuad, 0.35f);
+    auto* animator = loading->AddComponent<Animator>();
+    animator->controller = ctl;
+    animator->updateMode = Animator::UpdateMode::UnscaledTime;
+
+    GameObject* words = ui::CreateUiObject(screen, "TextAnimatorPlayer");
+    words->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, -250}, {900, 140});
+    words->AddComponent<TextWave>();
+    words->SetActive(false);
+
+    ui::Text* percent = Label(screen, "Perecentage", "0%", 64, Rgba::White(), {0.5f, 0}, {0, 420}, {300, 120});
+    ui::Image* ringFill = ui::CreateRadialGauge(percent->gameObject(), "Ring", Theme::gold, 0, 250, 22);
+    ui::Image* track = ringFill->gameObject()->parent()->GetComponent<ui::Image>();
+    track->color = Rgba::White().WithAlpha(0.22f);
+    track->rect().Place({0.5f, 0.5f}, {0, 0}, {250, 250});
+    auto* ring = percent->gameObject()->AddComponent<PercentRing>();
+    ring->label = percent;
+    ring->fill = ringFill;
+
+    screen->SetActive(false);
+
+    auto* loader = loaderGo->AddComponent<SceneLoader>();
+    loader->LoadingScreen = screen->handle();
+    loader->Loading = loading->handle();
+    loader->Perecentage = percent;
+    loader->textAnimatorPlayer = words->handle();
+
+    GameObject* services = GameObject::Create("Services");
+    services->AddComponent<AnalyticsManager>();
+    services->AddComponent<RemoteConfigManager>();
+    GameObject* adsGo = GameObject::Create("AdControllers");
+    adsGo->AddComponent<InterstitialAdController>();
+    adsGo->AddComponent<RewardedAdController>();
+}
+
+// ---------------------------------------------------------------- main menu
+
+void BuildMainMenu(SceneBuild&) {
+    MakeCamera(kNight);
+    GameObject* canvas = ui::CreateCanvas("MainMenuCanvas");
+    ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
+    ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 24;
+    Dunes(canvas, kSandLight.WithAlpha(0.6f), kSandDeep);
+
+    GameObject* handlers = GameObject::Create("MainMenu");
+    auto* menu = handlers->AddComponent<MainMenuSandBox>();
+    auto* extra = handlers->AddComponent<MainMenu>();
+    auto* sfx = handlers->AddComponent<AudioSource>();
+    sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
+    sfx->volume = 0.7f;
+    extra->ButtonSfx = sfx;
+    auto click = Call(extra, [](MainMenu& m) { m.ButtonClickSound(); });
+
+    LogoBadge(canvas, {0.5f, 1}, {0, -kBannerSpace - 40}, 270);
+    ui::Text* title = Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {0, -kBannerSpace - 340},
+                            {1060, 170});
+    title->shadow = true;
+    title->wrap = false;
+    ui::Image* pill = ui::CreateImage(canvas, "Tagline", Rgba::White().WithAlpha(0.2f), 40);
+    pill->raycastTarget = false;
+    pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
+    Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {520, 80});
+
+    ui::Button* play = ui::CreateButton(canvas, "PlayButton", "PLAY", ui::ButtonStyle::Accent);
+    play->rect().Place({0.5f, 0.5f}, {0, -40}, {660, 200});
+    play->gameObject()->GetComponentInChildren<ui::Text>()->fontSize = 84;
+    OnClick(play, click);
+    OnClick(play, Call(menu, [](MainMenuSandBox& m) { m.ModeSelection(); }));
+
+    ui::Button* noAds = ui::CreateButton(canvas, "NoAdsButton", "NO ADS", ui::ButtonStyle::Secondary);
+    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {420, 130});
+    OnClick(noAds, click);
+    // The main menu's remove-ads: ads stop from now on and the banner goes at once.
+    OnClick(noAds, Call(extra, [](MainMenu& m) { m.RemoveAds(); }));
+
+    // Round buttons along the bottom, each with its caption.
+    GameObject* settingsPanel = nullptr;
+    struct RoundButton {
+        const char* name;
+        const char* caption;
+        Shapes::IconKind icon;
+        ui::ButtonStyle style;
+    };
+    const RoundButton round[] = {{"RateButton", "RATE US", Shapes::IconKind::Star, ui::ButtonStyle::Gold},
+                                 {"SettingsButton", "SETTINGS", Shapes::IconKind::Settings, ui::ButtonStyle::Secondary},
+                                 {"PrivacyButton", "PRIVACY", Shapes::IconKind::Lock, ui::ButtonStyle::Secondary}};
+    ui::Button* roundButtons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const RoundButton& r = round[i];
+        ui::Button* b = ui::CreateIconButton(canvas, r.name, Shapes::SpriteOf(Shapes::Icon(r.icon, 128)), r.style, 160);
+        b->rect().Place({0.5f, 0}, {(i - 1) * 280.0f, 330}, {160, 160});
+        Label(canvas, (std::string(r.name) + "Caption").c_str(), r.caption, 36, Theme::ink.WithAlpha(0.8f),
+              {0.5f, 0}, {(i - 1) * 280.0f, 210}, {260, 60});
+        OnClick(b, click);
+        roundButtons[i] = b;
+    }
+    OnClick(roundButtons[0], Call(menu, [](MainMenuSandBox& m) { m.RateUs(); }));
+    OnClick(roundButtons[2], Call(menu, [](MainMenuSandBox& m) { m.PrivacyPanel(); }));
+
+    // Settings: music and sound sliders (they only log), and quitting the game.
+    settingsPanel = ui::CreateUiObject(canvas, "SettingsPanel");
+    ui::CreatePanel(settingsPanel, "Backdrop", Theme::backdrop);
+    ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, 980});
+    sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {900, 980});
+    GameObject* s = sheet->gameObject();
+    Label(s, "Heading", "SETTINGS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70}, {700, 110});
+    const char* sliderNames[] = {"MusicSlider", "SoundSlider"};
+    const char* captions[] = {"MUSIC", "SOUND"};
+    for (int i = 0; i < 2; ++i) {
+        float y = -250.0f - i * 220.0f;
+        Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44, Theme::inkSoft, {0.5f, 1},
+              {-250, y}, {300, 70})
+            ->alignment = ui::TextAnchor::MiddleLeft;
+        ui::Slider* slider = ui::CreateSlider(s, sliderNames[i], 0, 1, 0.8f);
+        slider->rect().Place({0.5f, 1}, {0, y - 90}, {720, 72});
+        Handle<ui::Slider> sh(slider);
+        Handle<MainMenuSandBox> mh(menu);
+        slider->onValueChanged.AddListener([sh, mh, i](float) {
+            MainMenuSandBox* m = mh.Get();
+            ui::Slider* sl = sh.Get();
+            if (!m || !sl) return;
+            if (i == 0) m->OnMusicChange(*sl);
+            else m->OnSoundChange(*sl);
+        });
+    }
+    ui::Button* quit = ui::CreateButton(s, "QuitButton", "QUIT GAME", ui::ButtonStyle::Danger);
+    quit->rect().Place({0.5f, 0}, {0, 90}, {520, 140});
+    OnClick(quit, click);
+    OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
+    ui::Button* close = ui::CreateIconButton(s, "CloseButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
+                                             ui::ButtonStyle::Danger, 110);
+    close->rect().Place({1, 1}, {30, 30}, {110, 110});
+    OnClick(close, click);
+
+    auto popup = std::make_shared<AnimatorController>();
+    popup->AddState("Open").Fade("", 0, 1, 0.18f).Scale("Card", {0.85f, 0.85f, 1}, {1, 1, 1}, 0.3f, Ease::OutBack);
+    settingsPanel->AddComponent<ui::CanvasGroup>();
+    auto* popupAnim = settingsPanel->AddComponent<Animator>();
+    popupAnim->controller = popup;
+    popupAnim->updateMode = Animator::UpdateMode::UnscaledTime;
+    Handle<GameObject> panel = settingsPanel->handle();
+    OnClick(roundButtons[1], [panel] {
+        if (GameObject* p = panel.Get()) {
+            p->SetActive(true);
+            if (auto* a = p->GetComponent<Animator>()) a->Play("Open");
+        }
+    });
+    OnClick(close, [panel] {
+        if (GameObject* p = panel.Get()) p->SetActive(false);
+    });
+    settingsPanel->SetActive(false);
+}
+
+// ---------------------------------------------------------------- mode selection
+
+void BuildModeSelection(SceneBuild&) {
+    MakeCamera(kNight);
+    GameObject* canvas = ui::CreateCanvas("ModeSelectionCanvas");
+    ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
+    ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 18;
+
+    GameObject* handlers = GameObject::Create("ModeSelection");
+    auto* modes = handlers->AddComponent<ModeSelectionSandBox>();
+    auto* sfx = handlers->AddComponent<AudioSource>();
+    sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
+    sfx->volume = 0.7f;
+    Handle<AudioSource> clickSource(sfx);
+    auto click = [clickSource] {
+        if (AudioSource* a = clickSource.Get()) a->Play();
+    };
+
+    ui::Button* home = ui::CreateIconButton(canvas, "HomeButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                            ui::ButtonStyle::Secondary, 130);
+    home->rect().Place({0, 1}, {50, -kBannerSpace - 30}, {130, 130});
+    OnClick(home, click);
+    OnClick(home, Call(modes, [](ModeSelectionSandBox& m) { m.Home(); }));
+    Label(canvas, "Title", "CHOOSE A GAME", 76, Rgba::White(), {0.5f, 1}, {40, -kBannerSpace - 40}, {760, 110})
+        ->shadow = true;
+
+    // Four game cards in two columns, then city smash across the width with its areas.
+    struct Slot {
+        SceneName game;
+        Vec2 offset;
+        std::function<void(ModeSelectionSandBox&)> open;
+    };
+    const float top = -kBannerSpace - 195;
+    const Slot slots[] = {
+        {SceneName::FallingSand, {-250, top}, [](ModeSelectionSandBox& m) { m.SandBox(); }},
+        {SceneName::Loader, {250, top}, [](ModeSelectionSandBox& m) { m.SandboxChallenges(); }},
+        {SceneName::CharacterSelectionKosmarSmash, {-250, top - 490}, [](ModeSelectionSandBox& m) { m.PlanetSmash(); }},
+        {SceneName::StackBall, {250, top - 490}, [](ModeSelectionSandBox& m) { m.StackBall(); }},
+    };
+    for (const Slot& slot : slots) {
+        const GameInfo* g = FindGame(slot.game);
+        ui::Image* cardBg = ui::CreateImage(canvas, (std::string(ToString(slot.game)) + "Card").c_str(), g->color,
+                                            Theme::radius);
+        cardBg->shadowSize = Theme::shadow;
+        cardBg->rect().Place({0.5f, 1}, slot.offset, {460, 460});
+        cardBg->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(g->color, g->colorDeep));
+        GameObject* c = cardBg->gameObject();
+        auto* button = c->AddComponent<ui::Button>();
+        button->targetGraphic = Handle<ui::Graphic>(cardBg);
+        ui::Image* halo = ui::CreateImage(c, "Halo", Rgba::White().WithAlpha(0.18f), 130);
+        halo->raycastTarget = false;
+        halo->rect().Place({0.5f, 1}, {0, -30}, {240, 240});
+        GameObject* art = ui::CreateUiObject(c, "Art");
+        art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -45}, {210, 210});
+        AddGameArt(art, slot.game, 200);
+        ui::Text* name = Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 105}, {440, 70});
+        name->shadow = true;
+        name->wrap = false;
+        name->bestFit = true;
+        ui::Text* tag = Label(c, "Tagline", g->tagline, 30, Rgba::White().WithAlpha(0.92f), {0.5f, 0}, {0, 25},
+                              {400, 80}, false);
+        tag->wrap = true;
+        OnClick(button, click);
+        OnClick(button, Call(modes, slot.open));
+    }
+
+    const GameInfo* city = FindGame(SceneName::CitySmash);
+    ui::Image* cityCard = ui::CreateImage(canvas, "CitySmashCard", city->color, Theme::radius);
+    cityCard->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(city->color, city->colorDeep));
+    cityCard->shadowSize = Theme::shadow;
+    cityCard->rect().Place({0.5f, 0}, {0, 90}, {960, 440});
+    GameObject* cc = cityCard->gameObject();
+    GameObject* cityArt = ui::CreateUiObject(cc, "Art");
+    cityArt->GetComponent<ui::RectTransform>()->Place({0, 1}, {40, -40}, {200, 200});
+    AddGameArt(cityArt, SceneName::CitySmash, 190);
+    Label(cc, "Name", city->title, 60, Rgba::White(), {0, 1}, {270, -60}, {640, 90})->alignment =
+        ui::TextAnchor::MiddleLeft;
+    Label(cc, "Tagline", "Pick an area to smash", 34, Rgba::White().WithAlpha(0.9f), {0, 1}, {270, -140},
+          {640, 60}, false)
+        ->alignment = ui::TextAnchor::MiddleLeft;
+    const auto& areas = CityAreaNames();
+    for (size_t i = 0; i < areas.size(); ++i) {
+        ui::Button* b = ui::CreateButton(cc, std::string("Area") + std::to_string(i) + "Button", areas[i],
+                                         ui::ButtonStyle::Secondary);
+        float x = (static_cast<float>(i) - (areas.size() - 1) * 0.5f) * 300.0f;
+        b->rect().Place({0.5f, 0}, {x, 50}, {280, 120});
+        ui::Text* label = b->gameObject()->GetComponentInChildren<ui::Text>();
+        label->fontSize = 34;
+        label->wrap = false;
+        label->bestFit = false;
+        int number = static_cast<int>(i);
+        OnClick(b, click);
+        OnClick(b, Call(modes, [number](ModeSelectionSandBox& m) { m.CitySmash(number); }));
+    }
+}
+
+// ---------------------------------------------------------------- placeholders
+
+void ComingSoon::Home() {
+    if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
+        loader->LoadNext(SceneName::MainMenu);
+    else
+        Log::Warning("No scene loader is running; the entry scene was not opened first");
+}
+
+SceneBuilder PlaceholderScene(SceneName game) {
+    return [game](SceneBuild&) {
+        const GameInfo* g = FindGame(game);
+        MakeCamera(g ? g->colorDeep : kNight);
+        GameObject* canvas = ui::CreateCanvas("PlaceholderCanvas");
+        ui::CreateBackground(canvas, g ? g->color : Theme::bgTop, g ? g->colorDeep : Theme::bgBottom);
+        ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 20;
+
+        GameObject* logic = GameObject::Create("ComingSoon");
+        auto* soon = logic->AddComponent<ComingSoon>();
+        logic->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
+
+        ui::Image* card = ui::CreateCard(canvas, "Card", {880, 1080});
+        card->rect().Place({0.5f, 0.5f}, {0, -20}, {880, 1080});
+        GameObject* c = card->gameObject();
+        ui::Image* halo = ui::CreateImage(c, "Halo", g ? g->color : Theme::primary, 170);
+        halo->raycastTarget = false;
+        halo->rect().Place({0.5f, 1}, {0, -70}, {340, 340});
+        GameObject* art = ui::CreateUiObject(halo->gameObject(), "Art");
+        art->GetComponent<ui::RectTransform>()->Stretch(50);
+        AddGameArt(art, game, 240);
+        Label(c, "Title", g ? g->title : ToString(game), 88, Theme::ink, {0.5f, 1}, {0, -470}, {820, 120});
+        ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 40);
+        badge->raycastTarget = false;
+        badge->rect().Place({0.5f, 1}, {0, -600}, {460, 84});
+        Label(badge->gameObject(), "Text", "COMING SOON", 44, Theme::ink, {0.5f, 0.5f}, {0, 0}, {460, 84});
+        ui::Text* line = Label(c, "Tagline", g ? g->tagline : "", 44, Theme::inkSoft, {0.5f, 1}, {0, -700},
+                               {760, 110}, false);
+        line->wrap = true;
+        ui::Button* home = ui::CreateButton(c, "HomeButton", "HOME", ui::ButtonStyle::Primary);
+        home->rect().Place({0.5f, 0}, {0, 90}, {520, 160});
+        OnClick(home, Call(soon, [](ComingSoon& s) { s.Home(); }));
+    };
+}
+
+SceneBuilder EmptyLevelScene(int levelNumber) {
+    return [levelNumber](SceneBuild&) {
+        MakeCamera(kNight);
+        GameObject* canvas = ui::CreateCanvas("LevelCanvas");
+        ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
+        Label(canvas, "Title", "LEVEL " + std::to_string(levelNumber), 96, Rgba::White(), {0.5f, 0.5f}, {0, 120},
+              {900, 140});
+        ui::Button* home = ui::CreateButton(canvas, "HomeButton", "HOME", ui::ButtonStyle::Primary);
+        home->rect().Place({0.5f, 0.5f}, {0, -120}, {520, 160});
+        auto* soon = GameObject::Create("ComingSoon")->AddComponent<ComingSoon>();
+        OnClick(home, Call(soon, [](ComingSoon& s) { s.Home(); }));
+    };
+}
+
+}  // namespace sandsmash

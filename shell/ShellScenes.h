@@ -1,0 +1,30 @@
+// Scene builders of the app shell, for the program's build list:
+//   BuildEntryScene      the first scene: the loader with its loading panel, the
+//                        analytics and remote-config components, the ad controllers
+//   BuildMainMenu        "MainMenu": play, rate us, privacy, no ads, settings sliders
+//   BuildModeSelection   "ModeSelection": one card per game, city areas, home
+//   PlaceholderScene     a game that is not built yet: title, "coming soon", home
+//   EmptyLevelScene      keeps a sand-ball level's build index until the level exists
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Scene.h"
+#include "shell/SceneName.h"
+
+namespace sandsmash {
+
+void BuildEntryScene(SceneBuild& build);
+void BuildMainMenu(SceneBuild& build);
+void BuildModeSelection(SceneBuild& build);
+SceneBuilder PlaceholderScene(SceneName game);
+SceneBuilder EmptyLevelScene(int levelNumber);
+
+// The home button of a placeholder scene.
+class ComingSoon : public Component {
+public:
+    void Home();
+};
+
+}  // namespace sandsmash

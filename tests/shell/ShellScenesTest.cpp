@@ -1,0 +1,156 @@
+// The shell's real scenes driven through their buttons: start-up into the main
+// menu, every mode-selection button to its scene and back home, house ads on
+// the way.
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiRender.h"
+#include "shell/InterstitialAdController.h"
+#include "shell/RemoteConfigManager.h"
+#include "shell/SceneLoader.h"
+#include "shell/ShellScenes.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace sandsmash {
+namespace {
+
+class ShellScenesTest : public testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Screen::SetSize(540, 960);
+        ui::InstallInputAndUi(*engine);
+        engine->AddScene("Entry", BuildEntryScene);
+        engine->AddScene("MainMenu", BuildMainMenu);
+        for (int level = 1; level <= 11; ++level) engine->AddScene("Level" + std::to_string(level), EmptyLevelScene(level));
+        engine->AddScene("ModeSelection", BuildModeSelection);
+        for (SceneName g : {SceneName::FallingSand, SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
+                            SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
+            engine->AddScene(ToString(g), PlaceholderScene(g));
+        engine->LoadScene(0);
+    }
+    void TearDown() override {
+        ui::EventSystem::current().Reset();
+        Input::Reset();
+        ShellTest::TearDown();
+    }
+
+    static constexpr float kDt = 1.0f / 30;
+    void Wait(float seconds) { Seconds(seconds, kDt); }
+
+    GameObject* Element(const std::string& name) {
+        GameObject* found = nullptr;
+        engine->ForEachObject([&](GameObject& go) {
+            if (!found && go.name == name && go.activeInHierarchy() && go.GetComponent<ui::RectTransform>())
+                found = &go;
+        });
+        return found;
+    }
+    // A finger down and up on the element's centre, as a player would.
+    bool Tap(const std::string& name) {
+        GameObject* go = Element(name);
+        if (!go) return false;
+        Vec2 p = go->GetComponent<ui::RectTransform>()->ScreenCenter();
+        Input::FeedPointerDown(0, p);
+        Frames(1, kDt);
+        Input::FeedPointerUp(0);
+        Frames(1, kDt);
+        return true;
+    }
+    std::string Scene() const { return engine->activeScene().name; }
+    // Closes a house ad that came up at the scene's start, once it may be closed.
+    void DismissAd() {
+        if (!net().IsShowingFullScreen()) return;
+        Wait(2.1f);
+        ASSERT_TRUE(Tap("AdCloseButton"));
+        Frames(2, kDt);
+        EXPECT_FALSE(net().IsShowingFullScreen());
+    }
+};
+
+TEST_F(ShellScenesTest, StartsBehindTheLoadingPanelAndOpensTheMainMenu) {
+    Frames(1, kDt);
+    GameObject* panel = Element("LoadingScreen");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(Element("Perecentage"));
+    Wait(6);
+    EXPECT_EQ(Scene(), "MainMenu");
+    EXPECT_FALSE(Element("LoadingScreen"));
+    EXPECT_FALSE(Element("Perecentage"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].param, "main_menu_started");
+    EXPECT_TRUE(SceneLoader::SCENELOADER);
+    EXPECT_TRUE(InterstitialAdController::instance);
+}
+
+struct Route {
+    const char* button;
+    const char* scene;
+    int cityArea;  // -1: not a city button
+};
+
+class ShellRoutes : public ShellScenesTest, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(ShellRoutes, ModeSelectionButtonReachesItsSceneAndComesBack) {
+    const Route& r = GetParam();
+    Wait(6);
+    ASSERT_TRUE(Tap("PlayButton"));
+    Wait(6);
+    ASSERT_EQ(Scene(), "ModeSelection");
+    events.clear();
+    ASSERT_TRUE(Tap(r.button));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].param, "mode_selection_finished");
+    EXPECT_EQ(events[0].requested, r.scene);
+    if (r.cityArea >= 0) {
+        EXPECT_EQ(Prefs().GetInt("CityArea"), r.cityArea);
+    }
+    Wait(6);
+    ASSERT_EQ(Scene(), r.scene);
+    if (std::string(r.scene) != "MainMenu") {
+        Wait(0.3f);
+        // The ads switch is on (no remote value): the game's start shows an interstitial,
+        // and while it is up the home button below cannot be pressed.
+        ASSERT_TRUE(net().IsShowingFullScreen());
+        Tap("HomeButton");
+        EXPECT_EQ(SceneLoader::SCENELOADER->sceneName, r.scene);
+        DismissAd();
+        ASSERT_TRUE(Tap("HomeButton"));
+        Wait(6);
+        EXPECT_EQ(Scene(), "MainMenu");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ShellRoutes,
+                         ::testing::Values(Route{"FallingSandCard", "FallingSand", -1},
+                                           Route{"LoaderCard", "Loader", -1},
+                                           Route{"CharacterSelectionKosmarSmashCard", "CharacterSelectionKosmarSmash", -1},
+                                           Route{"StackBallCard", "StackBall", -1},
+                                           Route{"Area0Button", "CitySmash", 0},
+                                           Route{"Area2Button", "CitySmash", 2},
+                                           Route{"HomeButton", "MainMenu", -1}),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(ShellScenesTest, SettingsSlidersLogAndNoAdsRemovesTheBanner) {
+    Wait(6);  // the banner came at 4 s
+    ASSERT_TRUE(AdsFacade::IsBannerShowing());
+    ASSERT_TRUE(Tap("SettingsButton"));
+    GameObject* slider = Element("MusicSlider");
+    ASSERT_TRUE(slider);
+    auto* r = slider->GetComponent<ui::RectTransform>();
+    Vec2 c = r->ScreenCenter();
+    Input::FeedPointerDown(0, {r->ScreenRect().x + 2, c.y});
+    Frames(1, kDt);
+    Input::FeedPointerUp(0);
+    Frames(1, kDt);
+    bool logged = false;
+    for (const auto& l : log->Texts(LogLevel::Info)) logged |= l.rfind("Music0", 0) == 0;
+    EXPECT_TRUE(logged);
+    ASSERT_TRUE(Tap("CloseButton"));
+    ASSERT_TRUE(Tap("NoAdsButton"));
+    EXPECT_TRUE(AdsFacade::AdsRemoved());
+    EXPECT_FALSE(AdsFacade::IsBannerShowing());
+}
+
+}  // namespace
+}  // namespace sandsmash
