@@ -153,6 +153,17 @@ int StartVoice(const std::shared_ptr<AudioClip>& clip, float gain, bool loop) {
     if (!clip || clip->samples.empty()) return 0;
     auto& a = A();
     Forget();
+    if (a.open) {
+        // Chunks of clips nobody holds any more (no voice holds them either).
+        for (auto it = a.chunks.begin(); it != a.chunks.end();) {
+            if (it->second.clip.expired()) {
+                if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+                it = a.chunks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     Voice v;
     v.id = a.nextId++;
     v.clip = clip;

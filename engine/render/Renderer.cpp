@@ -476,18 +476,6 @@ void Renderer::RenderWorld() {
     for (Camera* cam : Camera::allCameras()) RenderCamera(*cam);
 }
 
-namespace {
-
-struct Item {
-    Component* component;
-    int kind;  // 0 mesh, 1 sprite, 2 line, 3 particles, 4 text
-    int sortingOrder;
-    float distance;
-    int order;
-};
-
-}  // namespace
-
 void Renderer::RenderCamera(Camera& cam) {
     RectF pr = cam.pixelRect();
     int vx = static_cast<int>(std::lround(pr.x)), vy = static_cast<int>(std::lround(pr.y));
@@ -533,7 +521,10 @@ void Renderer::RenderCamera(Camera& cam) {
     gl::Uniform3f(world_.U("uAmbient"), ambient.r, ambient.g, ambient.b);
 
     // Gather what this camera sees.
-    std::vector<Item> opaque, blended;
+    auto& opaque = opaque_;
+    auto& blended = blended_;
+    opaque.clear();
+    blended.clear();
     int order = 0;
     Engine::Current()->ForEachObject([&](GameObject& go) {
         if (!go.activeInHierarchy()) return;
@@ -637,10 +628,16 @@ void Renderer::RenderCamera(Camera& cam) {
             }
             case 2: {
                 auto* lr = static_cast<LineRenderer*>(it.component);
-                std::vector<Vec3> pts = lr->WorldPositions();
+                auto& pts = linePoints_;
+                pts.assign(lr->positions.begin(), lr->positions.end());
+                if (!lr->useWorldSpace) {
+                    Mat4 lm = lr->transform().localToWorldMatrix();
+                    for (Vec3& p : pts) p = lm.MultiplyPoint(p);
+                }
                 size_t n = pts.size();
                 float total = 0;
-                std::vector<float> along(n, 0);
+                auto& along = lineAlong_;
+                along.assign(n, 0.0f);
                 for (size_t i = 1; i < n; ++i) along[i] = total += Vec3::Distance(pts[i], pts[i - 1]);
                 for (size_t i = 0; i < n; ++i) {
                     Vec3 tangent = (pts[std::min(i + 1, n - 1)] - pts[i > 0 ? i - 1 : 0]).Normalized();

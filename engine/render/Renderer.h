@@ -88,9 +88,19 @@ private:
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     int drawCalls_ = 0;
     int blend_ = -1;
-    // Scratch for dynamic geometry, kept between frames so drawing allocates nothing.
+    // Scratch kept between frames so drawing allocates nothing once warmed up.
+    struct Item {
+        Component* component;
+        int kind;  // 0 mesh, 1 sprite, 2 line, 3 particles, 4 text
+        int sortingOrder;
+        float distance;
+        int order;
+    };
     std::vector<WorldVertex> scratchV_;
     std::vector<uint32_t> scratchI_;
+    std::vector<Item> opaque_, blended_;
+    std::vector<Vec3> linePoints_;
+    std::vector<float> lineAlong_;
 };
 
 }  // namespace sandsmash

@@ -64,7 +64,7 @@ UiQuad MakeQuad(const Affine2& m, const RectF& r, Vec2 uvMin, Vec2 uvMax) {
 
 void BuildUiBatch(UiBatch& batch) {
     batch.Clear();
-    std::vector<DrawItem> items;
+    static std::vector<DrawItem> items;  // main thread only; kept to avoid a per-frame allocation
     CollectGraphics(items);
     for (const DrawItem& it : items) {
         RectTransform& rt = it.graphic->rect();
