@@ -27,7 +27,8 @@ constexpr float kPi = 3.14159265358979f;
 // Drives the demonstration: spins the cube, waves the line, answers the widgets.
 class DemoController : public Component {
 public:
-    Handle<GameObject> cube, ball, bubbles;
+    Handle<GameObject> cube, ball, bubbles, backdrop;
+    Vec2 backdropSize{1, 1};  // the backdrop sprite's size at scale 1
     Handle<LineRenderer> wave;
     Handle<ParticleSystem> confetti, sparks;
     Handle<AudioSource> sfx, music;
@@ -51,6 +52,12 @@ public:
 
     void Update() override {
         float t = static_cast<float>(Time::time());
+        if (GameObject* bg = backdrop.Get(); bg && Camera::main()) {
+            // Covers the view whatever the window's shape.
+            Camera* cam = Camera::main();
+            float h = cam->orthographicSize * 2 * 1.02f, w = h * cam->aspect();
+            bg->transform.localScale = {w / backdropSize.x, h / backdropSize.y, 1};
+        }
         if (GameObject* c = cube.Get()) c->transform.localRotation = Quat::Euler(25 + 8 * std::sin(t * 0.7f), t * 40, 12);
         if (GameObject* b = ball.Get()) {
             float a = t * 1.6f;
@@ -302,6 +309,8 @@ void BuildDemoScene(SceneBuild&) {
     demo->cube = cubeGo->handle();
     demo->ball = ballGo->handle();
     demo->bubbles = bubbleGroup->handle();
+    demo->backdrop = bg->handle();
+    demo->backdropSize = skySize;
     demo->wave = line;
     demo->confetti = confetti;
     demo->sparks = sparks;
