@@ -10,7 +10,9 @@
 //   label->text = "12";                      // re-rasterised when drawn next
 //
 // Graphics with raycastTarget set are what the pointer hits (see EventSystem);
-// an invisible Image (alpha 0) still blocks, which makes touch areas.
+// an invisible Image (alpha 0) still blocks, which makes touch areas. Images
+// catch the pointer by default, texts do not (a label never steals a tap from
+// what it sits on) unless raycastTarget is set.
 #pragma once
 
 #include <memory>
