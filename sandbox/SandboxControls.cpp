@@ -18,4 +18,9 @@ void SandboxChallenges::Awake() {
     if (!Instance) Instance = this;
 }
 
+void SandboxChallenges::OnDestroy() {
+    // Also when the engine goes: a handle must not outlive it into the next one.
+    if (Instance.Get() == this) Instance.Reset();
+}
+
 }  // namespace sandsmash

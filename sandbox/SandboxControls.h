@@ -32,6 +32,7 @@ public:
     std::shared_ptr<Sprite> Brick;  // scene data; nothing reads it
 
     void Awake() override;
+    void OnDestroy() override;
 
     const char* TypeName() const override { return "SandboxChallenges"; }
 };

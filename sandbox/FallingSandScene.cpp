@@ -1,0 +1,507 @@
+#include "sandbox/FallingSandScene.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Shapes.h"
+#include "engine/ui/UiBuilder.h"
+#include "sandbox/ContourDebugOverlay.h"
+#include "sandbox/CreateParticleCollider.h"
+#include "sandbox/DrawParticles.h"
+#include "sandbox/SandBoxGamePlay.h"
+#include "sandbox/SandboxControls.h"
+#include "sandbox/TreePictures.h"
+#include "sandsim/MaterialAssets.h"
+#include "sandsim/ParticleManager.h"
+#include "sandsim/SandWorld.h"
+#include "shell/AdPoints.h"
+
+namespace sandsmash {
+
+namespace {
+
+using ui::Theme;
+
+constexpr float kTopBar = 190;   // the banner's room, as on the other screens
+constexpr float kToolbar = 560;
+constexpr float kButton = 116;   // material button diameter
+constexpr int kMinThickness = 1, kMaxThickness = 10, kStartThickness = 4;
+
+const Rgba kNightTop = Rgba::Hex(0x332C6B);
+const Rgba kNightBottom = Rgba::Hex(0x18152F);
+const Rgba kBar = Rgba::Hex(0x241F48);
+
+// The brush's materials in button order; index 3 is the tree, whose look is a picture.
+const char* const kBrushMaterials[] = {"Sand", "Water", "Solid", "Tree", "Gas",
+                                       "Snow", "Acid", "Smoke", "Corruption", "Fire"};
+
+struct Pick {
+    const char* button;  // object name prefix
+    const char* label;
+    int number;          // GetAlphaInput's argument
+};
+const Pick kRowOne[] = {{"Sand", "SAND", 0}, {"Water", "WATER", 1}, {"Wall", "WALL", 2},
+                        {"Gas", "GAS", 4},   {"Snow", "SNOW", 5},   {"Acid", "ACID", 6}};
+const Pick kRowTwo[] = {{"Smoke", "SMOKE", 7},  {"Corruption", "CORRUPT", 8}, {"Fire", "FIRE", 9},
+                        {"TreeUp", "TREE", 12}, {"TreeDown", "ROOTS", 13},    {"Eraser", "ERASER", 11}};
+
+struct SandboxMaterials {
+    std::vector<ParticleObject*> registry;  // for a new registry
+    std::vector<ParticleObject*> brush;
+    ParticleObject* air = nullptr;
+    std::shared_ptr<MaterialLibrary> library;
+};
+
+ParticleObject* FindIn(const std::vector<ParticleObject*>& list, const std::string& name) {
+    for (ParticleObject* m : list)
+        if (m && m->name == name) return m;
+    return nullptr;
+}
+
+// The shipped materials plus the tree, a solid whose look is a picture. With a
+// registry alive from an earlier visit, its materials are the ones to use.
+SandboxMaterials LoadMaterials() {
+    SandboxMaterials out;
+    std::vector<ParticleObject*> pool;
+    if (ParticleManager* live = ParticleManager::instance.Get()) {
+        pool = live->particleObjects;
+        out.air = live->airParticleObject;
+    } else {
+        out.library = MaterialLibrary::LoadDefault();
+        if (!out.library->Find("Tree")) {
+            const ParticleObject* solid = out.library->Find("Solid");
+            auto tree = solid ? std::make_unique<ParticleObject>(*solid) : std::make_unique<ParticleObject>();
+            tree->name = "Tree";
+            tree->type = 200;  // after the shipped ones; the registry renumbers
+            tree->colors = ColorGradient({{Rgba::Hex(0x795548), 0}, {Rgba::Hex(0x43A853), 1}});
+            out.library->Add(std::move(tree));
+        }
+        out.air = out.library->Find("Air");
+        out.registry = out.library->ListWithout("Air");
+        pool = out.registry;
+    }
+    for (const char* name : kBrushMaterials) {
+        if (ParticleObject* m = FindIn(pool, name)) out.brush.push_back(m);
+        else Log::Error("FallingSand: material \"%s\" is missing; its button does nothing", name);
+    }
+    return out;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Rgba Over(Rgba dst, Rgba src) {
+    const float a = src.a + dst.a * (1 - src.a);
+    if (a <= 0) return Rgba::Clear();
+    auto ch = [&](float s, float d) { return (s * src.a + d * dst.a * (1 - src.a)) / a; };
+    return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), a};
+}
+
+// An eraser: a tilted block, pink with a white sleeve.
+std::shared_ptr<Image> EraserIcon(int size) {
+    auto body = Shapes::Polygon(size, size, {{0.18f, 0.42f}, {0.52f, 0.08f}, {0.86f, 0.42f}, {0.52f, 0.76f}},
+                                Rgba::Hex(0xFF8FA3));
+    auto sleeve = Shapes::Polygon(size, size, {{0.36f, 0.60f}, {0.70f, 0.26f}, {0.86f, 0.42f}, {0.52f, 0.76f}},
+                                  Rgba::Hex(0x6C5CE7));
+    auto image = std::make_shared<Image>(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) image->SetPixel(x, y, Over(body->GetPixel(x, y), sleeve->GetPixel(x, y)));
+    image->Apply();
+    return image;
+}
+
+std::shared_ptr<Sprite> BrickSprite() {
+    return Shapes::SpriteOf(Shapes::RoundedRect(96, 48, 8, Rgba::Hex(0xC0504D)));
+}
+
+// A vertical gradient of the grid's size: the look of empty cells.
+std::shared_ptr<Image> NightSky(int width, int height) {
+    auto image = std::make_shared<Image>(width, height);
+    image->name = "SandboxSky";
+    image->filterMode = FilterMode::Point;
+    image->wrapMode = WrapMode::Clamp;
+    for (int y = 0; y < height; ++y) {
+        const Rgba c = Rgba::Lerp(kNightBottom, kNightTop, height > 1 ? float(y) / float(height - 1) : 0);
+        for (int x = 0; x < width; ++x) image->SetPixel(x, y, c);
+    }
+    image->Apply();
+    return image;
+}
+
+GameObject* MakeCamera(const char* name, Rgba background, float depth) {
+    GameObject* go = GameObject::Create(name);
+    go->transform.localPosition = {0, 0, -10};
+    auto* cam = go->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->backgroundColor = background;
+    cam->depth = depth;
+    return go;
+}
+
+ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color,
+                bool bold = true) {
+    ui::Text* t = ui::CreateText(parent, name, text, size, color);
+    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    t->wrap = false;
+    return t;
+}
+
+template <class T, class F>
+void OnClick(ui::Button* button, Handle<T> target, F call) {
+    button->onClick.AddListener([target, call] {
+        if (T* t = target.Get()) call(*t);
+    });
+}
+
+// A round material button in the material's colour, with a gloss and a
+// selection ring; the label sits under it.
+ui::Button* MaterialButton(GameObject* row, const Pick& pick, float slot, Rgba color,
+                           std::shared_ptr<Sprite> icon, SandboxToolbar& toolbar, Handle<DrawParticles> brush) {
+    ui::Button* b = ui::CreateIconButton(row, std::string(pick.button) + "Button", std::move(icon),
+                                         ui::ButtonStyle::Secondary, kButton);
+    auto* bg = b->GetComponent<ui::Image>();
+    bg->color = color;
+    bg->shadowSize = 10;
+    b->rect().Anchor({slot, 1}).Pos(0, -kButton * 0.5f);
+    if (auto* iconImage = b->gameObject()->FindChild("Icon"))
+        if (auto* img = iconImage->GetComponent<ui::Image>()) img->color = Rgba::White();
+
+    ui::Image* edge = ui::CreateImage(b->gameObject(), "Edge", Rgba{0.1f, 0.08f, 0.25f, 0.16f}, kButton * 0.5f);
+    edge->ringWidth = 4;
+    edge->raycastTarget = false;
+    edge->rect().Stretch();
+    ui::Image* gloss = ui::CreateImage(b->gameObject(), "Gloss", Rgba{1, 1, 1, 0.35f}, kButton * 0.14f);
+    gloss->raycastTarget = false;
+    gloss->rect().Place({0.5f, 0.5f}, {-kButton * 0.19f, kButton * 0.2f}, {kButton * 0.28f, kButton * 0.28f});
+
+    const float ringSize = kButton + 26;
+    ui::Image* ring = ui::CreateImage(b->gameObject(), "Selected", Theme::primary, ringSize * 0.5f);
+    ring->ringWidth = 7;
+    ring->raycastTarget = false;
+    ring->rect().Place({0.5f, 0.5f}, {0, 0}, {ringSize, ringSize});
+    ring->gameObject()->SetActive(false);
+    toolbar.buttons.push_back({pick.number, ring->gameObject()});
+
+    ui::Text* label = Label(row, (std::string(pick.button) + "Label").c_str(), pick.label, 28, Theme::inkSoft);
+    label->rect().Anchor({slot, 1}).Pos(0, -kButton - 30).Size(170, 40);
+
+    const int number = pick.number;
+    OnClick(b, brush, [number](DrawParticles& d) { d.GetAlphaInput(number); });
+    return b;
+}
+
+Rgba ButtonColor(const ParticleObject* m) {
+    if (!m) return Theme::track;
+    Rgba c = m->colors.Evaluate(0.5f);
+    c.a = 1;
+    return c;
+}
+
+void BuildUnlockPanel(GameObject* canvas, DrawParticles& brush) {
+    ui::Image* backdrop = ui::CreatePanel(canvas, "UnlockPanel", Theme::backdrop);
+    GameObject* panel = backdrop->gameObject();
+    ui::Image* card = ui::CreateCard(panel, "Card", {860, 900});
+    card->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 900});
+    GameObject* c = card->gameObject();
+
+    ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 110);
+    badge->raycastTarget = false;
+    badge->shadowSize = 16;
+    badge->rect().Place({0.5f, 1}, {0, -60}, {220, 220});
+    ui::Image* lock = ui::CreateImage(badge->gameObject(), "Lock", Rgba::White());
+    lock->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Lock, 128));
+    lock->preserveAspect = true;
+    lock->raycastTarget = false;
+    lock->rect().Stretch(50);
+
+    ui::Text* title = Label(c, "Title", "MORE PAINT!", 78, Theme::ink);
+    title->rect().Place({0.5f, 1}, {0, -320}, {780, 110});
+    ui::Text* body = Label(c, "Body", "Watch a short video to keep picking materials.", 44, Theme::inkSoft, false);
+    body->wrap = true;
+    body->rect().Place({0.5f, 1}, {0, -440}, {700, 140});
+
+    ui::Button* watch = ui::CreateButton(c, "WatchVideoButton", "WATCH VIDEO", ui::ButtonStyle::Success);
+    watch->rect().Place({0.5f, 0}, {0, 80}, {640, 160});
+    if (GameObject* text = watch->gameObject()->FindChild("Text"))
+        text->GetComponent<ui::RectTransform>()->Stretch(110, 0, 30, 0);
+    ui::Image* play = ui::CreateImage(watch->gameObject(), "Play", Rgba::White());
+    play->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96));
+    play->preserveAspect = true;
+    play->raycastTarget = false;
+    play->rect().Place({0, 0.5f}, {56, 0}, {64, 64});
+    OnClick(watch, Handle<DrawParticles>(&brush), [](DrawParticles& d) { d.WatchAdToUnlock(); });
+
+    ui::Button* close = ui::CreateIconButton(c, "CloseUnlockButton",
+                                             Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
+                                             ui::ButtonStyle::Secondary, 104);
+    close->GetComponent<ui::Image>()->color = Theme::panelAlt;
+    close->rect().Place({1, 1}, {24, 24}, {104, 104});
+    close->onClick.AddListener([h = panel->handle()] {
+        if (GameObject* p = h.Get()) p->SetActive(false);
+    });
+
+    panel->SetActive(false);
+    brush.UnlockAction = panel;
+}
+
+}  // namespace
+
+Vec2i SandboxGridSize(Vec2 playArea) {
+    constexpr int kColumns = 200, kChunk = 25;
+    if (!(playArea.x > 0 && playArea.y > 0)) return {kColumns, 350};
+    const float rows = kColumns * playArea.y / playArea.x;
+    const int chunks = static_cast<int>(std::lround(rows / kChunk));
+    return {kColumns, std::clamp(chunks * kChunk, 150, 400)};
+}
+
+RectF SandboxLayout::PlayArea(Vec2 screen, float canvasScale, float top, float bottom, Vec2i grid) {
+    const float y0 = bottom * canvasScale;
+    const float h = std::max(1.0f, screen.y - (top + bottom) * canvasScale);
+    RectF r{0, y0, screen.x, h};
+    if (grid.x <= 0 || grid.y <= 0) return r;
+    const float want = float(grid.x) / float(grid.y);
+    if (r.width / r.height > want) {
+        const float w = r.height * want;
+        r.x = (screen.x - w) * 0.5f;
+        r.width = w;
+    } else {
+        const float hh = r.width / want;
+        r.y = y0 + (h - hh) * 0.5f;
+        r.height = hh;
+    }
+    return r;
+}
+
+void SandboxLayout::Apply() {
+    Camera* c = cam.Get();
+    const ui::Canvas* cv = canvas.Get();
+    if (!c) return;
+    const Vec2 screen{float(Screen::width()), float(Screen::height())};
+    if (screen.x <= 0 || screen.y <= 0) return;
+    const RectF area = PlayArea(screen, cv ? cv->scaleFactor() : 1.0f, topBar, toolbar, grid);
+    c->rect = {area.x / screen.x, area.y / screen.y, area.width / screen.x, area.height / screen.y};
+    c->orthographicSize = grid.y * 0.5f;
+}
+
+int SandboxToolbar::ActivePick() const {
+    const DrawParticles* b = brush.Get();
+    if (!b) return -1;
+    if (b->EreasePressed) return 11;
+    if (b->numKeyPressed == 3 && b->particleObjects.size() > 3 && b->particleObjects[3])
+        return b->particleObjects[3]->texture == b->TreeDown && b->TreeDown ? 13 : 12;
+    return b->numKeyPressed;
+}
+
+void SandboxToolbar::LateUpdate() {
+    const DrawParticles* b = brush.Get();
+    if (!b) return;
+    const int active = ActivePick();
+    for (PickButton& p : buttons)
+        if (GameObject* ring = p.ring.Get(); ring && ring->activeSelf() != (p.number == active))
+            ring->SetActive(p.number == active);
+    if (ui::Text* size = sizeLabel.Get()) size->text = std::to_string(std::max(0, b->thickness));
+    const ParticleObject* m = b->numKeyPressed >= 0 && size_t(b->numKeyPressed) < b->particleObjects.size()
+                                  ? b->particleObjects[b->numKeyPressed]
+                                  : nullptr;
+    if (ui::Text* chip = chipLabel.Get())
+        chip->text = active == 11 ? "ERASER" : active == 13 ? "ROOTS" : m ? Upper(m->name) : "";
+    if (ui::Image* dot = chipDot.Get()) dot->color = active == 11 ? Rgba::Hex(0xFF8FA3) : ButtonColor(m);
+}
+
+void BuildFallingSand(SceneBuild& build) {
+    // ---- cameras: a backdrop over the whole screen, the world's view over the play area ----
+    MakeCamera("Backdrop Camera", kBar, -1)->GetComponent<Camera>()->cullingMask = 0;
+    GameObject* camGo = MakeCamera("Main Camera", kNightBottom, 0);
+    camGo->tag = "MainCamera";
+    Camera* cam = camGo->GetComponent<Camera>();
+
+    GameObject* canvasGo = ui::CreateCanvas("SandboxCanvas");
+    auto* canvas = canvasGo->GetComponent<ui::Canvas>();
+    const Vec2 screen{float(Screen::width()), float(Screen::height())};
+    const float scale = canvas->scaleFactor();
+    const Vec2i grid = SandboxGridSize({screen.x, screen.y - (kTopBar + kToolbar) * scale});
+
+    auto* layout = camGo->AddComponent<SandboxLayout>();
+    layout->cam = cam;
+    layout->canvas = canvas;
+    layout->topBar = kTopBar;
+    layout->toolbar = kToolbar;
+    layout->grid = grid;
+
+    // ---- the world ----
+    SandboxMaterials materials = LoadMaterials();
+    SandWorldDef def;
+    def.simWidth = grid.x;
+    def.simHeight = grid.y;
+    def.chunkWidth = 25;
+    def.chunkHeight = 25;
+    def.materials = materials.registry;
+    def.air = materials.air;
+    def.library = materials.library;
+    def.backGroundColor = kNightBottom;
+    def.pixelsPerUnit = 100;
+    def.setUp = false;  // before the first frame, once the registry has sorted its list
+    def.name = "FallingSandWorld";
+    ParticleLogic* logic = CreateSandWorld(def).logic;
+    // One world unit per cell, centred on the origin.
+    logic->transform().localScale = {float(grid.x), float(grid.y), 1};
+    if (materials.air) materials.air->texture = NightSky(grid.x, grid.y);
+
+    GameObject* brushGo = GameObject::Create("DrawParticles");
+    auto* brush = brushGo->AddComponent<DrawParticles>();
+    brush->particleLogic = logic;
+    brush->particleObjects = materials.brush;
+    brush->thickness = kStartThickness;
+    brush->paintUnderUI = false;  // a tap on the toolbar picks, it does not also paint the floor
+    build.Stage([h = brush->handle<DrawParticles>(), grid] {
+        DrawParticles* b = h.Get();
+        if (!b) return;
+        b->TreeUp = TreePictures::TreeUp(grid.x, grid.y);
+        b->TreeDown = TreePictures::TreeDown(grid.x, grid.y);
+        if (b->particleObjects.size() > 3 && b->particleObjects[3]) b->particleObjects[3]->texture = b->TreeUp;
+    });
+
+    // ---- contours and their debug view ----
+    GameObject* contourGo = GameObject::Create("CreateParticleCollider");
+    contourGo->transform.localScale = {def.pixelsPerUnit, def.pixelsPerUnit, 1};  // a cell is one unit
+    auto* contours = contourGo->AddComponent<CreateParticleCollider>();
+    contours->particleLogic = logic;
+    contours->skipPhysicsFrames = 4;
+    for (const char* name : {"Sand", "Water"}) {
+        ParticleColliderGroup g;
+        if (ParticleObject* m = FindIn(materials.brush, name)) g.particleObjects.push_back(m);
+        contours->groups.push_back(std::move(g));
+    }
+    GameObject* overlayGo = GameObject::Create("ContourOverlay");
+    overlayGo->AddComponent<ContourDebugOverlay>()->contours = contours;
+
+    // ---- screen controls ----
+    GameObject* gameplayGo = GameObject::Create("SandBoxGamePlay");
+    auto* gameplay = gameplayGo->AddComponent<SandBoxGamePlay>();
+    gameplayGo->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
+    gameplayGo->AddComponent<SandboxChallenges>()->Brick = BrickSprite();
+
+    // ---- top bar: the banner's room, with the title and the current material ----
+    ui::Image* top = ui::CreateImage(canvasGo, "TopBar", kBar);
+    top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
+    top->rect().sizeDelta = {0, kTopBar};
+    ui::Text* title = Label(top->gameObject(), "Title", "SANDBOX", 60, Rgba::White());
+    title->alignment = TextAnchor::MiddleLeft;
+    title->rect().Place({0, 0.5f}, {48, 0}, {420, 90});
+    ui::Image* chip = ui::CreateImage(top->gameObject(), "MaterialChip", Rgba{1, 1, 1, 0.12f}, 36);
+    chip->raycastTarget = false;
+    chip->rect().Place({1, 0.5f}, {-40, 0}, {300, 72});
+    ui::Image* chipDot = ui::CreateImage(chip->gameObject(), "Dot", Rgba::White(), 20);
+    chipDot->raycastTarget = false;
+    chipDot->rect().Place({0, 0.5f}, {20, 0}, {40, 40});
+    ui::Text* chipLabel = Label(chip->gameObject(), "Text", "SAND", 36, Rgba::White());
+    chipLabel->alignment = TextAnchor::MiddleLeft;
+    chipLabel->rect().Place({0, 0.5f}, {76, 0}, {210, 60});
+
+    // A hint that goes away by itself.
+    ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{1, 1, 1, 0.16f}, 40);
+    hint->raycastTarget = false;
+    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 40}, {640, 80});
+    Label(hint->gameObject(), "Text", "DRAW WITH YOUR FINGER", 36, Rgba::White())->rect().Stretch();
+    hint->gameObject()->AddComponent<GetActiveParticle>()->TimetoDisable = 4;
+
+    // ---- toolbar ----
+    ui::Image* card = ui::CreateImage(canvasGo, "Toolbar", Theme::panel, Theme::radius);
+    card->shadowSize = Theme::shadow;
+    card->shadowOffset = {0, 6};
+    card->rect().Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
+    card->rect().sizeDelta = {0, kToolbar + Theme::radius};
+    card->rect().anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
+    GameObject* content = ui::CreateUiObject(card->gameObject(), "Content");
+    content->GetComponent<ui::RectTransform>()->Stretch(0, Theme::radius, 0, 0);
+
+    auto* toolbar = canvasGo->AddComponent<SandboxToolbar>();
+    toolbar->brush = brush;
+    toolbar->chipLabel = chipLabel;
+    toolbar->chipDot = chipDot;
+
+    const Handle<DrawParticles> brushHandle = brush;
+    auto row = [&](const char* name, float top) {
+        GameObject* r = ui::CreateUiObject(content, name);
+        r->GetComponent<ui::RectTransform>()->Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
+        r->GetComponent<ui::RectTransform>()->anchoredPosition = {0, -top};
+        r->GetComponent<ui::RectTransform>()->sizeDelta = {0, kButton + 60};
+        return r;
+    };
+    auto treeIcon = [](bool up) { return Shapes::SpriteOf(TreePictures::TreeIcon(128, up)); };
+    GameObject* rowOne = row("MaterialsTop", 34);
+    for (int i = 0; i < 6; ++i) {
+        const Pick& p = kRowOne[i];
+        const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
+        MaterialButton(rowOne, p, (i + 0.5f) / 6, ButtonColor(m), nullptr, *toolbar, brushHandle);
+    }
+    GameObject* rowTwo = row("MaterialsBottom", 34 + kButton + 66);
+    for (int i = 0; i < 6; ++i) {
+        const Pick& p = kRowTwo[i];
+        const float slot = (i + 0.5f) / 6;
+        if (p.number == 12 || p.number == 13) {
+            MaterialButton(rowTwo, p, slot, Rgba::Hex(0xDDF3D6), treeIcon(p.number == 12), *toolbar, brushHandle);
+        } else if (p.number == 11) {
+            MaterialButton(rowTwo, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
+                           brushHandle);
+        } else {
+            const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
+            MaterialButton(rowTwo, p, slot, ButtonColor(m), nullptr, *toolbar, brushHandle);
+        }
+    }
+    // The icons of the tree and eraser buttons keep their own colours.
+    for (const char* name : {"TreeUpButton/Icon", "TreeDownButton/Icon", "EraserButton/Icon"})
+        if (GameObject* icon = rowTwo->FindChild(name)) {
+            icon->GetComponent<ui::Image>()->color = Rgba::White();
+            icon->GetComponent<ui::RectTransform>()->Stretch(kButton * 0.16f);
+        }
+
+    // Home, brush size, restart.
+    GameObject* controls = ui::CreateUiObject(content, "Controls");
+    controls->GetComponent<ui::RectTransform>()->Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
+    controls->GetComponent<ui::RectTransform>()->anchoredPosition = {0, 24};
+    controls->GetComponent<ui::RectTransform>()->sizeDelta = {0, 124};
+    ui::Button* home = ui::CreateIconButton(controls, "HomeButton",
+                                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                            ui::ButtonStyle::Primary, 112);
+    home->rect().Place({0, 0.5f}, {44, 0}, {112, 112});
+    OnClick(home, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Home(); });
+    ui::Button* restart = ui::CreateIconButton(controls, "RestartButton",
+                                               Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 128)),
+                                               ui::ButtonStyle::Accent, 112);
+    restart->rect().Place({1, 0.5f}, {-44, 0}, {112, 112});
+    OnClick(restart, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Restart(); });
+
+    ui::Text* sizeCaption = Label(controls, "SizeCaption", "SIZE", 34, Theme::inkSoft);
+    sizeCaption->rect().Place({0.5f, 0.5f}, {-300, 0}, {130, 60});
+    ui::Slider* slider = ui::CreateSlider(controls, "ThicknessSlider", kMinThickness, kMaxThickness, kStartThickness);
+    slider->wholeNumbers = true;
+    slider->rect().Place({0.5f, 0.5f}, {10, 0}, {440, 84});
+    slider->onValueChanged.AddListener([b = brushHandle, s = Handle<ui::Slider>(slider)](float) {
+        DrawParticles* d = b.Get();
+        const ui::Slider* sl = s.Get();
+        if (d && sl) d->GetScrollThickness(*sl);
+    });
+    ui::Image* bubble = ui::CreateImage(controls, "SizeBubble", Theme::primary, 36);
+    bubble->raycastTarget = false;
+    bubble->rect().Place({0.5f, 0.5f}, {300, 0}, {72, 72});
+    ui::Text* sizeLabel = Label(bubble->gameObject(), "Text", std::to_string(kStartThickness), 38, Rgba::White());
+    sizeLabel->rect().Stretch();
+    toolbar->sizeLabel = sizeLabel;
+
+    // ---- the unlock panel, above everything ----
+    GameObject* modal = ui::CreateCanvas("UnlockCanvas", 20);
+    BuildUnlockPanel(modal, *brush);
+}
+
+}  // namespace sandsmash

@@ -1,0 +1,86 @@
+// The "FallingSand" scene: the falling-sand world filling the screen between
+// the top bar (room for the banner) and the toolbar, the brush, the contour
+// builder with its debug overlay, and the toolbar: one round button per
+// material in its colour, the two tree looks, an eraser, the brush size
+// slider, home and restart; plus the unlock panel the sixth pick opens.
+//
+// Element names (replays click by name): "<Material>Button" for Sand, Water,
+// Wall, Gas, Snow, Acid, Smoke, Corruption, Fire; "TreeUpButton",
+// "TreeDownButton", "EraserButton", "ThicknessSlider", "HomeButton",
+// "RestartButton"; the panel "UnlockPanel" with "WatchVideoButton" and
+// "CloseUnlockButton".
+//
+// The registry survives scene loads, so a restart reuses its materials: the
+// builder looks them up by name in the live registry when there is one.
+#pragma once
+
+#include <vector>
+
+#include "common/Vec.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Image.h"
+
+namespace sandsmash {
+
+class Camera;
+class DrawParticles;
+class GameObject;
+
+namespace ui {
+class Canvas;
+class Text;
+class Image;
+}  // namespace ui
+
+inline constexpr const char* kFallingSandSceneName = "FallingSand";
+
+void BuildFallingSand(SceneBuild& build);
+
+// The grid for a play area of this many pixels: 200 columns and the number of
+// rows (a multiple of the 25-cell chunk, 150 to 400) closest to its shape.
+Vec2i SandboxGridSize(Vec2 playAreaPixels);
+
+// Keeps the main camera's view on the play area: between the top bar and the
+// toolbar, with the grid's shape, centred (it follows window resizes).
+class SandboxLayout : public Component {
+public:
+    Handle<Camera> cam;
+    Handle<ui::Canvas> canvas;
+    float topBar = 190;    // UI units
+    float toolbar = 560;   // UI units
+    Vec2i grid{200, 350};
+
+    void Awake() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+    void Apply();
+
+    // The play area for a screen and canvas scale, in screen pixels.
+    static RectF PlayArea(Vec2 screen, float canvasScale, float topBar, float toolbar, Vec2i grid);
+
+    const char* TypeName() const override { return "SandboxLayout"; }
+};
+
+// Shows which pick is active (a ring on its button), the material chip of the
+// top bar and the brush size next to the slider.
+class SandboxToolbar : public Component {
+public:
+    struct PickButton {
+        int number;  // what the button passes to GetAlphaInput
+        Handle<GameObject> ring;
+    };
+    Handle<DrawParticles> brush;
+    std::vector<PickButton> buttons;
+    Handle<ui::Text> chipLabel;
+    Handle<ui::Image> chipDot;
+    Handle<ui::Text> sizeLabel;
+
+    void LateUpdate() override;
+    // The pick number whose look the brush has now.
+    int ActivePick() const;
+
+    const char* TypeName() const override { return "SandboxToolbar"; }
+};
+
+}  // namespace sandsmash

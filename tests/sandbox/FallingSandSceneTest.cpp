@@ -1,0 +1,211 @@
+// The sandbox screen end to end: the real scene, driven by a replay script
+// through the input and UI layers, rendered headless.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/input/Replay.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiRender.h"
+#include "sandbox/DrawParticles.h"
+#include "sandbox/FallingSandScene.h"
+#include "sandsim/ParticleLogic.h"
+#include "sandsim/SandWorld.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash {
+namespace {
+
+class FallingSandSceneTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        WindowDef def;
+        def.headless = true;
+        def.width = 540;
+        def.height = 960;
+        std::string error;
+        window = Window::Open(def, &error);
+        ASSERT_TRUE(window) << error;
+        window->UpdateScreenSize();
+        renderer = std::make_unique<Renderer>(window->gles());
+        ASSERT_TRUE(renderer->ok());
+        engine->AddScene(kFallingSandSceneName, BuildFallingSand);
+    }
+    void TearDown() override {
+        engine.reset();
+        renderer.reset();
+        window.reset();
+        Input::Reset();
+        EngineTest::TearDown();
+    }
+
+    // Opens the scene with input and UI wired; Run feeds it replay scripts.
+    void Open() {
+        player = std::make_unique<ReplayPlayer>(ReplayScript{});
+        ui::InstallInputAndUi(*engine, [this] {
+            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
+                ADD_FAILURE() << player->error();
+        });
+        // Drawing is slow on a software rasteriser: only frames that take a picture draw.
+        engine->render = [this] {
+            if (pendingShot.empty()) return;
+            ui::RenderFrame(*renderer, batch);
+            shot = renderer->ReadPixels();
+            Png::Write(pendingShot, *shot);
+            pendingShot.clear();
+        };
+        engine->LoadScene(kFallingSandSceneName);
+        Frames(1);
+        logic = engine->FindObjectOfType<ParticleLogic>();
+        brush = engine->FindObjectOfType<DrawParticles>();
+        ASSERT_TRUE(logic && brush);
+    }
+
+    // Runs a script to its end (and one more frame); screenshots land in `shot`.
+    void Run(const std::string& text) {
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(ReplayScript::Parse(text, "sandbox.replay", script, error)) << error;
+        player = std::make_unique<ReplayPlayer>(std::move(script));
+        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
+            if (c.kind == ReplayCommand::Kind::Screenshot) {
+                pendingShot = c.text;
+                return true;
+            }
+            if (c.kind == ReplayCommand::Kind::Click) {
+                GameObject* go = engine->Find(c.text);
+                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
+                if (!rect) {
+                    why = "no active UI element named " + c.text;
+                    return false;
+                }
+                player->TapPixels(rect->ScreenCenter());
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(engine->RunUntil([this] { return player->finished() || player->failed(); }, 60 * 60));
+        Frames(1);
+        ASSERT_FALSE(player->failed()) << player->error();
+    }
+
+    // A horizontal stroke at screen height fy (fractions from the top).
+    static std::string Stroke(float x0, float x1, float fy) {
+        std::string s = "down " + std::to_string(x0) + " " + std::to_string(fy) + "\nwait 0.05\n";
+        for (int i = 1; i <= 4; ++i)
+            s += "move " + std::to_string(x0 + (x1 - x0) * i / 4) + " " + std::to_string(fy) + "\nwait 0.05\n";
+        return s + "up\nwait 0.05\n";
+    }
+
+    int CountType(uint8_t type) const { return CountParticles(*logic)[type]; }
+
+    std::string ShotPath(const char* name) const {
+        // SANDSMASH_SHOT_DIR keeps the pictures for a look; they go to the test's temp folder otherwise.
+        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
+        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ReplayPlayer> player;
+    UiBatch batch;
+    std::string pendingShot;
+    std::shared_ptr<Image> shot;
+    ParticleLogic* logic = nullptr;
+    DrawParticles* brush = nullptr;
+};
+
+TEST_F(FallingSandSceneTest, PickSandDrawAStrokeAndItFallsToTheFloor) {
+    const std::string path = ShotPath("sandbox-sand.png");
+    Open();
+    Run("wait 0.3\nscreenshot " + ShotPath("sandbox-start.png") + "\nclick SandButton\nwait 0.2\n" + Stroke(0.3f, 0.7f, 0.3f) + "wait 7\nscreenshot " + path + "\n");
+
+    ASSERT_EQ(brush->particleObjects.at(0)->name, "Sand");
+    const uint8_t sand = brush->particleObjects[0]->type;
+    EXPECT_EQ(logic->simWidth, 200);
+    EXPECT_EQ(logic->simHeight % 25, 0);
+
+    // Sand lies on the floor: every grain sits in the lowest rows, none in the air.
+    int grains = 0, low = 0, others = 0;
+    for (int y = 0; y < logic->simHeight; ++y)
+        for (int x = 0; x < logic->simWidth; ++x) {
+            const uint8_t t = logic->particles(x, y).type;
+            if (t == sand) {
+                ++grains;
+                low += y < 12;
+            } else if (t != 0) {
+                ++others;
+            }
+        }
+    EXPECT_GT(grains, 200);  // a stroke of about 80 cells, four cells thick
+    EXPECT_EQ(low, grains);
+    EXPECT_EQ(others, 0);  // the tap on the sand button painted nothing
+
+    // The picture: sand colour along the floor of the play area, none above it.
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    auto sandy = [](Rgba8 p) { return p.r > 200 && p.g > 150 && p.b < 110; };
+    // Rows of the screenshot (bottom-up) just above the toolbar and high in the play area.
+    auto* canvas = engine->FindObjectOfType<ui::Canvas>();
+    ASSERT_TRUE(canvas);
+    const int floorY = static_cast<int>(560 * canvas->scaleFactor()) + 6;
+    const int skyY = shot->height() / 2;
+    int floorSand = 0, skySand = 0;
+    for (int x = 0; x < shot->width(); ++x) {
+        floorSand += sandy(shot->GetPixel32(x, floorY));
+        skySand += sandy(shot->GetPixel32(x, skyY));
+    }
+    EXPECT_GT(floorSand, shot->width() / 5);
+    EXPECT_EQ(skySand, 0);
+}
+
+TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPanel) {
+    Open();
+    GameObject* panel = brush->UnlockAction.Get();
+    ASSERT_TRUE(panel);
+    struct Step {
+        const char* button;
+        int index;  // in the brush's list; -1 for the eraser
+        float y;    // stroke height, fraction of the screen from the top
+    };
+    const Step steps[] = {{"WallButton", 2, 0.55f},     {"SandButton", 0, 0.2f},   {"WaterButton", 1, 0.25f},
+                          {"TreeUpButton", 3, 0.45f},   {"TreeDownButton", 3, 0.40f}, {"SnowButton", 5, 0.15f},
+                          {"GasButton", 4, 0.5f},       {"AcidButton", 6, 0.3f},   {"SmokeButton", 7, 0.35f},
+                          {"CorruptionButton", 8, 0.5f}, {"FireButton", 9, 0.42f}, {"EraserButton", -1, 0.55f}};
+    int picks = 0;
+    for (const Step& step : steps) {
+        Run(std::string("click ") + step.button + "\nwait 0.1\n");
+        if (++picks % 6 == 0) {
+            EXPECT_TRUE(panel->activeSelf()) << "pick " << picks;
+            if (picks == 6) Run("screenshot " + ShotPath("sandbox-unlock.png") + "\n");
+            Run("click CloseUnlockButton\nwait 0.1\n");
+            EXPECT_FALSE(panel->activeSelf());
+            Run(std::string("click ") + step.button + "\nwait 0.1\n");
+            ++picks;
+        }
+        EXPECT_FALSE(panel->activeSelf()) << step.button;
+        if (step.index < 0) {
+            const uint8_t wall = brush->particleObjects[2]->type;
+            const int before = CountType(wall);
+            Run(Stroke(0.25f, 0.5f, step.y));
+            EXPECT_LT(CountType(wall), before) << "the eraser takes wall away";
+            continue;
+        }
+        EXPECT_EQ(brush->numKeyPressed, step.index) << step.button;
+        const uint8_t type = brush->particleObjects[step.index]->type;
+        Run(Stroke(0.2f, 0.8f, step.y));
+        EXPECT_GT(CountType(type), 0) << step.button;
+    }
+    Run("wait 1.5\nscreenshot " + ShotPath("sandbox-materials.png") + "\n");
+    ASSERT_TRUE(shot);
+}
+
+}  // namespace
+}  // namespace sandsmash
