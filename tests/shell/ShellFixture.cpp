@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render/Font.h"
 #include "shell/RemoteConfigManager.h"
 #include "shell/SceneLoader.h"
 
@@ -36,6 +37,7 @@ void ShellTest::TearDown() {
     EngineTest::TearDown();
     net().onLoadStarted = nullptr;
     Settings::SetCurrent(Settings{});
+    Fonts::Shutdown();  // texts measured by the screens opened the fonts
 }
 
 std::vector<std::string> ShellTest::LinesAmong(const std::vector<std::string>& wanted) const {
