@@ -89,6 +89,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             if (!value(o.dataDir)) return false;
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
+        } else if (a == "--contours") {
+            o.contours = true;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;
@@ -111,6 +113,7 @@ std::string UsageText() {
   --data-dir DIR      stored preferences, queues and logs
                       (default $XDG_DATA_HOME/sandsmash, else ~/.local/share/sandsmash)
   --scene NAME        after start-up, open this scene of the build list directly
+  --contours          the sandbox starts with its contour debug overlay on (key C toggles it)
   --help              this text
 
 Replay files: one command a line, '#' starts a comment. X and Y are fractions

@@ -16,6 +16,7 @@ struct AppOptions {
     uint32_t seed = 0;
     std::string replay, screenshot, dumpScene, dataDir, scene;
     bool help = false;
+    bool contours = false;  // the sandbox's contour debug overlay starts on
 };
 
 // False with `error` set for an unknown option, a missing or bad value.

@@ -11,6 +11,7 @@
 
 #include "app/DemoScene.h"
 #include "engine/core/Engine.h"
+#include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
 #include "shell/ShellScenes.h"
 
@@ -21,8 +22,9 @@ void RegisterScenes(Engine& engine) {
     engine.AddScene(ToString(SceneName::MainMenu), BuildMainMenu);
     for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), EmptyLevelScene(level));
     engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);
+    engine.AddScene(ToString(SceneName::FallingSand), BuildFallingSand);
     // Games still to come get a placeholder, so every catalogue value names a scene.
-    for (SceneName game : {SceneName::FallingSand, SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
+    for (SceneName game : {SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
                            SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
         engine.AddScene(ToString(game), PlaceholderScene(game));
     engine.AddScene(kDemoSceneName, BuildDemoScene);

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
+#include "sandbox/ContourDebugOverlay.h"
 
 int main(int argc, char** argv) {
     using namespace sandsmash;
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
+    ContourDebugOverlay::showAtStart = options.contours;
     return RunApp(options, RegisterScenes);
 }
