@@ -196,22 +196,9 @@ void BuildEntryScene(SceneBuild&) {
 
 // ---------------------------------------------------------------- main menu
 
-void BuildMainMenu(SceneBuild&) {
-    MakeCamera(kNight);
-    GameObject* canvas = ui::CreateCanvas("MainMenuCanvas");
-    ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
-    ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 24;
-    Dunes(canvas, kSandLight.WithAlpha(0.6f), kSandDeep);
+namespace {
 
-    GameObject* handlers = GameObject::Create("MainMenu");
-    auto* menu = handlers->AddComponent<MainMenuSandBox>();
-    auto* extra = handlers->AddComponent<MainMenu>();
-    auto* sfx = handlers->AddComponent<AudioSource>();
-    sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
-    sfx->volume = 0.7f;
-    extra->ButtonSfx = sfx;
-    auto click = Call(extra, [](MainMenu& m) { m.ButtonClickSound(); });
-
+void MainMenuTitle(GameObject* canvas) {
     LogoBadge(canvas, {0.5f, 1}, {0, -kBannerSpace - 40}, 270);
     ui::Text* title = Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {0, -kBannerSpace - 340},
                             {1060, 170});
@@ -221,7 +208,10 @@ void BuildMainMenu(SceneBuild&) {
     pill->raycastTarget = false;
     pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
     Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {520, 80});
+}
 
+void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra) {
+    auto click = Call(extra, [](MainMenu& m) { m.ButtonClickSound(); });
     ui::Button* play = ui::CreateButton(canvas, "PlayButton", "PLAY", ui::ButtonStyle::Accent);
     play->rect().Place({0.5f, 0.5f}, {0, -40}, {660, 200});
     play->gameObject()->GetComponentInChildren<ui::Text>()->fontSize = 84;
@@ -310,6 +300,31 @@ void BuildMainMenu(SceneBuild&) {
         if (GameObject* p = panel.Get()) p->SetActive(false);
     });
     settingsPanel->SetActive(false);
+}
+
+}  // namespace
+
+void BuildMainMenu(SceneBuild& build) {
+    MakeCamera(kNight);
+    GameObject* canvas = ui::CreateCanvas("MainMenuCanvas");
+    ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
+    ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 24;
+    Dunes(canvas, kSandLight.WithAlpha(0.6f), kSandDeep);
+
+    GameObject* handlers = GameObject::Create("MainMenu");
+    auto* menu = handlers->AddComponent<MainMenuSandBox>();
+    auto* extra = handlers->AddComponent<MainMenu>();
+    auto* sfx = handlers->AddComponent<AudioSource>();
+    sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
+    sfx->volume = 0.7f;
+    extra->ButtonSfx = sfx;
+
+    // The rest in stages, one per frame of an asynchronous load.
+    Handle<GameObject> c = canvas->handle();
+    Handle<MainMenuSandBox> m(menu);
+    Handle<MainMenu> x(extra);
+    build.Stage([c] { MainMenuTitle(c.Get()); });
+    build.Stage([c, m, x] { MainMenuButtons(c.Get(), m.Get(), x.Get()); });
 }
 
 // ---------------------------------------------------------------- mode selection
