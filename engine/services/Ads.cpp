@@ -67,6 +67,8 @@ void HouseAdsNetwork::Reset() {
     onReward_ = nullptr;
     rewardGranted_ = false;
     banners_.clear();
+    lastScene_.clear();
+    nextCreative_ = 0;
 }
 
 void HouseAdsNetwork::Post(std::function<void()> call) {
@@ -198,6 +200,13 @@ void HouseAdsNetwork::Pump() {
         auto s = w.lock();
         return !s || s->destroyed;
     });
+
+    // A banner that stays through a scene change never promotes the game now on screen.
+    if (Engine* e = Engine::Current(); e && e->activeScene().name != lastScene_) {
+        lastScene_ = e->activeScene().name;
+        for (const auto& w : banners_)
+            if (auto s = w.lock(); s && s->loaded && s->creative.sceneName == lastScene_) s->creative = PickCreative();
+    }
 }
 
 // ---------------------------------------------------------------- full-screen ads

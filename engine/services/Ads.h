@@ -219,6 +219,7 @@ private:
     size_t nextCreative_ = 0;
     int64_t loadsStarted_ = 0;
     std::vector<std::weak_ptr<BannerView::State>> banners_;
+    std::string lastScene_;
 };
 
 }  // namespace sandsmash::ads

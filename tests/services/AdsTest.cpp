@@ -277,3 +277,29 @@ TEST_F(FacadeTest, FailedBannerLoadIsRetried) {
 
 }  // namespace
 }  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+class BannerCreativeTest : public testing::EngineTest {};
+
+TEST_F(BannerCreativeTest, BannerStayingThroughASceneChangeNeverPromotesTheNewScene) {
+    auto& net = ads::HouseAdsNetwork::Instance();
+    net.settings = HouseAdsSettings{};
+    net.creatives = {{"Stack Ball", "", "StackBall"}, {"City Smash", "", "CitySmash"}};
+    engine->AddScene("Menu", [](SceneBuild&) {});
+    engine->AddScene("StackBall", [](SceneBuild&) {});
+    engine->LoadScene("Menu");
+    ads::BannerView banner("b", ads::AdSize::Banner(), ads::AdPosition::Top);
+    banner.LoadAd(ads::AdRequest{});
+    Seconds(1.1f);
+    ASSERT_EQ(net.VisibleBanners().size(), 1u);
+    ASSERT_EQ(net.VisibleBanners()[0].creative.sceneName, "StackBall");  // the first in turn
+    engine->LoadScene("StackBall");
+    Frames(1);
+    EXPECT_EQ(net.VisibleBanners()[0].creative.sceneName, "CitySmash");
+    net.creatives.clear();
+}
+
+}  // namespace
+}  // namespace sandsmash
