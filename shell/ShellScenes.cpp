@@ -8,10 +8,12 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Shapes.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/services/HouseAdsView.h"
 #include "engine/ui/UiBuilder.h"
 #include "shell/AdPoints.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/FitToScreen.h"
 #include "shell/GameCatalogue.h"
 #include "shell/InterstitialAdController.h"
 #include "shell/LoadingVisuals.h"
@@ -470,8 +472,13 @@ SceneBuilder PlaceholderScene(SceneName game) {
 SceneBuilder EmptyLevelScene(int levelNumber) {
     return [levelNumber](SceneBuild&) {
         MakeCamera(kNight);
+        // The level's backdrop is a world sprite stretched over the camera's view.
+        GameObject* backdrop = GameObject::Create("Backdrop");
+        auto* sr = backdrop->AddComponent<SpriteRenderer>();
+        sr->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(Theme::bgTop, Theme::bgBottom));
+        sr->sortingOrder = -100;
+        backdrop->AddComponent<FitToScreen>();
         GameObject* canvas = ui::CreateCanvas("LevelCanvas");
-        ui::CreateBackground(canvas, Theme::bgTop, Theme::bgBottom);
         Label(canvas, "Title", "LEVEL " + std::to_string(levelNumber), 96, Rgba::White(), {0.5f, 0.5f}, {0, 120},
               {900, 140});
         ui::Button* home = ui::CreateButton(canvas, "HomeButton", "HOME", ui::ButtonStyle::Primary);
