@@ -1,7 +1,6 @@
 #include "sandbox/FallingSandScene.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -95,11 +94,6 @@ SandboxMaterials LoadMaterials() {
     return out;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 Rgba Over(Rgba dst, Rgba src) {
     const float a = src.a + dst.a * (1 - src.a);
     if (a <= 0) return Rgba::Clear();
@@ -190,7 +184,7 @@ ui::Button* MaterialButton(GameObject* row, const Pick& pick, float slot, Rgba c
     ring->raycastTarget = false;
     ring->rect().Place({0.5f, 0.5f}, {0, 0}, {ringSize, ringSize});
     ring->gameObject()->SetActive(false);
-    toolbar.buttons.push_back({pick.number, ring->gameObject()});
+    toolbar.buttons.push_back({pick.number, ring->gameObject(), pick.label, color});
 
     ui::Text* label = Label(row, (std::string(pick.button) + "Label").c_str(), pick.label, 28, Theme::inkSoft);
     label->rect().Anchor({slot, 1}).Pos(0, -kButton - 30).Size(170, 40);
@@ -310,12 +304,11 @@ void SandboxToolbar::LateUpdate() {
         if (GameObject* ring = p.ring.Get(); ring && ring->activeSelf() != (p.number == active))
             ring->SetActive(p.number == active);
     if (ui::Text* size = sizeLabel.Get()) size->text = std::to_string(std::max(0, b->thickness));
-    const ParticleObject* m = b->numKeyPressed >= 0 && size_t(b->numKeyPressed) < b->particleObjects.size()
-                                  ? b->particleObjects[b->numKeyPressed]
-                                  : nullptr;
-    if (ui::Text* chip = chipLabel.Get())
-        chip->text = active == 11 ? "ERASER" : active == 13 ? "ROOTS" : m ? Upper(m->name) : "";
-    if (ui::Image* dot = chipDot.Get()) dot->color = active == 11 ? Rgba::Hex(0xFF8FA3) : ButtonColor(m);
+    for (const PickButton& p : buttons) {
+        if (p.number != active) continue;
+        if (ui::Text* chip = chipLabel.Get()) chip->text = p.label;
+        if (ui::Image* dot = chipDot.Get()) dot->color = p.color;
+    }
 }
 
 void BuildFallingSand(SceneBuild& build) {

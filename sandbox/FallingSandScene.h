@@ -14,7 +14,10 @@
 // builder looks them up by name in the live registry when there is one.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "common/Color.h"
 
 #include "common/Vec.h"
 #include "engine/core/Component.h"
@@ -69,6 +72,8 @@ public:
     struct PickButton {
         int number;  // what the button passes to GetAlphaInput
         Handle<GameObject> ring;
+        std::string label;  // shown in the top bar's chip while active
+        Rgba color;
     };
     Handle<DrawParticles> brush;
     std::vector<PickButton> buttons;

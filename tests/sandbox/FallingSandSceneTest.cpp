@@ -12,6 +12,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiRender.h"
 #include "sandbox/DrawParticles.h"
 #include "sandbox/FallingSandScene.h"
@@ -99,9 +100,9 @@ protected:
     // A horizontal stroke at screen height fy (fractions from the top).
     static std::string Stroke(float x0, float x1, float fy) {
         std::string s = "down " + std::to_string(x0) + " " + std::to_string(fy) + "\nwait 0.05\n";
-        for (int i = 1; i <= 4; ++i)
-            s += "move " + std::to_string(x0 + (x1 - x0) * i / 4) + " " + std::to_string(fy) + "\nwait 0.05\n";
-        return s + "up\nwait 0.05\n";
+        for (int i = 1; i <= 3; ++i)
+            s += "move " + std::to_string(x0 + (x1 - x0) * i / 3) + " " + std::to_string(fy) + "\nwait 0.03\n";
+        return s + "up\nwait 0.03\n";
     }
 
     int CountType(uint8_t type) const { return CountParticles(*logic)[type]; }
@@ -125,7 +126,7 @@ protected:
 TEST_F(FallingSandSceneTest, PickSandDrawAStrokeAndItFallsToTheFloor) {
     const std::string path = ShotPath("sandbox-sand.png");
     Open();
-    Run("wait 0.3\nscreenshot " + ShotPath("sandbox-start.png") + "\nclick SandButton\nwait 0.2\n" + Stroke(0.3f, 0.7f, 0.3f) + "wait 7\nscreenshot " + path + "\n");
+    Run("wait 0.3\nscreenshot " + ShotPath("sandbox-start.png") + "\nclick SandButton\nwait 0.2\n" + Stroke(0.3f, 0.7f, 0.3f) + "wait 5\nscreenshot " + path + "\n");
 
     ASSERT_EQ(brush->particleObjects.at(0)->name, "Sand");
     const uint8_t sand = brush->particleObjects[0]->type;
@@ -181,13 +182,13 @@ TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPan
                           {"CorruptionButton", 8, 0.5f}, {"FireButton", 9, 0.42f}, {"EraserButton", -1, 0.55f}};
     int picks = 0;
     for (const Step& step : steps) {
-        Run(std::string("click ") + step.button + "\nwait 0.1\n");
+        Run(std::string("click ") + step.button + "\nwait 0.05\n");
         if (++picks % 6 == 0) {
             EXPECT_TRUE(panel->activeSelf()) << "pick " << picks;
             if (picks == 6) Run("screenshot " + ShotPath("sandbox-unlock.png") + "\n");
-            Run("click CloseUnlockButton\nwait 0.1\n");
+            Run("click CloseUnlockButton\nwait 0.05\n");
             EXPECT_FALSE(panel->activeSelf());
-            Run(std::string("click ") + step.button + "\nwait 0.1\n");
+            Run(std::string("click ") + step.button + "\nwait 0.05\n");
             ++picks;
         }
         EXPECT_FALSE(panel->activeSelf()) << step.button;
@@ -203,8 +204,18 @@ TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPan
         Run(Stroke(0.2f, 0.8f, step.y));
         EXPECT_GT(CountType(type), 0) << step.button;
     }
-    Run("wait 1.5\nscreenshot " + ShotPath("sandbox-materials.png") + "\n");
+    Run("wait 0.5\nscreenshot " + ShotPath("sandbox-materials.png") + "\n");
     ASSERT_TRUE(shot);
+    // The toolbar marks the eraser alone, and the top bar names it.
+    int marked = 0;
+    engine->ForEachObject([&](GameObject& go) { marked += go.name == "Selected" && go.activeSelf(); });
+    EXPECT_EQ(marked, 1);
+    GameObject* eraser = engine->Find("EraserButton");
+    ASSERT_TRUE(eraser && eraser->FindChild("Selected"));
+    EXPECT_TRUE(eraser->FindChild("Selected")->activeSelf());
+    GameObject* chip = engine->Find("MaterialChip") ? engine->Find("MaterialChip")->FindChild("Text") : nullptr;
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->GetComponent<ui::Text>()->text, "ERASER");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "sandbox/SandBoxGamePlay.h"
 #include "shell/SceneLoader.h"
 #include "tests/shell/ShellFixture.h"
@@ -25,14 +27,16 @@ TEST_F(GamePlayTest, TheScreenReportsItsStartOnce) {
 
 TEST_F(GamePlayTest, RestartAndHomeRequestTheLoadThenSendTheFinishedEvent) {
     struct Case {
-        void (SandBoxGamePlay::*press)();
+        std::function<void(SandBoxGamePlay&)> press;
         const char* scene;
     };
-    for (const Case& c : {Case{&SandBoxGamePlay::Restart, "FallingSand"}, Case{&SandBoxGamePlay::Home, "MainMenu"}}) {
+    const Case cases[] = {{[](SandBoxGamePlay& g) { g.Restart(); }, "FallingSand"},
+                          {[](SandBoxGamePlay& g) { g.Home(); }, "MainMenu"}};
+    for (const Case& c : cases) {
         Frames(1);
         events.clear();
         const int64_t frame = engine->frameCount();
-        (gameplay->*c.press)();
+        c.press(*gameplay);
         ASSERT_EQ(events.size(), 1u) << c.scene;
         EXPECT_EQ(Text(events[0]), "sandball_gameplay/sandball_gameplay_finished/sandball_gameplay_finished");
         EXPECT_EQ(events[0].requested, c.scene);  // the load was asked for before the event
