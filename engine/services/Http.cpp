@@ -26,9 +26,11 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->response->body.size() + n > t->request->maxResponseBytes) {
+    if (t->tooLarge || t->response->body.size() + n > t->request->maxResponseBytes) {
+        // Kept reading (the status may still matter) but not kept; the timeout bounds it.
         t->tooLarge = true;
-        return 0;  // aborts the transfer
+        t->response->body.clear();
+        return n;
     }
     t->response->body.append(data, n);
     return n;
@@ -155,10 +157,11 @@ Response Perform(const Request& request, const std::atomic<bool>* cancel) {
         response.error = "canceled";
     } else if (result == CURLE_OK) {
         response.received = true;
+        response.bodyTooLarge = transfer.tooLarge;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
         response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
-        response.error = transfer.tooLarge ? "the answer is larger than allowed" : curl_easy_strerror(result);
+        response.error = curl_easy_strerror(result);
     }
     if (!response.received) response.body.clear();
 

@@ -25,7 +25,8 @@ struct Request {
 struct Response {
     bool received = false;  // a complete answer arrived (any status)
     long status = 0;        // HTTP status; 0 for file addresses
-    std::string body;
+    std::string body;       // empty when it was larger than allowed
+    bool bodyTooLarge = false;
     std::string error;      // why nothing usable arrived
     bool timedOut = false;
     bool canceled = false;

@@ -418,7 +418,8 @@ void RemoteConfigClient::DoFetch(const Task& task, std::chrono::seconds cacheExp
     }
     std::map<std::string, std::string> entries;
     std::string why;
-    if (!ParseEntries(response.body, entries, why)) {
+    if (response.bodyTooLarge) why = "the answer is larger than allowed";
+    if (!why.empty() || !ParseEntries(response.body, entries, why)) {
         Log::Warning("Remote config fetch from %s failed: %s", shown.c_str(), why.c_str());
         fail(FetchFailureReason::Error);
         task.Finish(TaskStatus::Faulted);

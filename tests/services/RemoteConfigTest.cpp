@@ -194,3 +194,20 @@ TEST(ConfigValue, BooleanTexts) {
 
 }  // namespace
 }  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+TEST_F(RemoteConfigTest, OversizedAnswerIsAnErrorAndNotKept) {
+    std::string huge(3 << 20, ' ');  // 3 MiB of padding around an otherwise valid answer
+    huge += R"({"entries": {"IsAdsEnableGoogle_Version5": "false"}})";
+    LoopbackServer server([&](const auto&) { return LoopbackServer::Reply{200, huge, {}, 0}; });
+    RemoteConfigClient client(Data(), At(server.Url("/rc")));
+    Task fetch = client.FetchAsync(0s);
+    ASSERT_TRUE(fetch.Wait(10));
+    EXPECT_TRUE(fetch.IsFaulted());
+    EXPECT_EQ(client.Info().lastFetchFailureReason, FetchFailureReason::Error);
+}
+
+}  // namespace
+}  // namespace sandsmash
