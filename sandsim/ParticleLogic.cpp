@@ -83,11 +83,22 @@ void ParticleLogic::Setup() {
         chunkCol_[x] = x / chunkWidth;
         colEdge_[x] = (x % chunkWidth == 0 ? 1 : 0) | (x % chunkWidth == chunkWidth - 1 ? 2 : 0);
     }
+    markCol_.resize(simWidth);
+    for (int x = 0; x < simWidth; ++x) {
+        const int cx = chunkCol_[x];
+        markCol_[x] = {cx, std::min(cx + 1, storedCols - 1), std::max(cx - 1, 0)};
+    }
     chunkRow_.resize(simHeight);
     rowEdge_.resize(simHeight);
     for (int y = 0; y < simHeight; ++y) {
         chunkRow_[y] = y / chunkHeight;
         rowEdge_[y] = (y % chunkHeight == 0 ? 1 : 0) | (y % chunkHeight == chunkHeight - 1 ? 2 : 0);
+    }
+    markRow_.resize(simHeight);
+    for (int y = 0; y < simHeight; ++y) {
+        const int cy = chunkRow_[y];
+        markRow_[y] = {cy * storedCols, std::min(cy + 1, storedRows - 1) * storedCols,
+                       std::max(cy - 1, 0) * storedCols};
     }
 
     // 4. The registry's materials, sorted and renumbered when it started.
@@ -135,6 +146,8 @@ void ParticleLogic::RefreshMaterialTable() {
     for (int t = 0; t < 256; ++t) {
         const ParticleObject* m = byType_[t];
         staticColor_[t] = !m->texture && m->life.liveForever;
+        drawKey_[t] = staticColor_[t] ? static_cast<uint16_t>(t + 1) : 0;
+        spreads_[t] = m->spread.strength > 0;
         enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
                               m->dispersionSpeedMin >= 1;
     }

@@ -127,13 +127,17 @@ private:
     const Chunk& ChunkOf(int x, int y) const {
         return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
     }
-    // All eight neighbours occupied or outside.
+    // All eight neighbours occupied or outside (all eight read: no early exits to mispredict).
     bool Enclosed(int x, int y) const {
-        return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
-               CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
-               CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x - 1, y + 1) &&
-               CheckForAnyParticle(x + 1, y - 1) && CheckForAnyParticle(x - 1, y - 1);
+        return CheckForAnyParticle(x, y + 1) & CheckForAnyParticle(x, y - 1) &
+               CheckForAnyParticle(x + 1, y) & CheckForAnyParticle(x - 1, y) &
+               CheckForAnyParticle(x + 1, y + 1) & CheckForAnyParticle(x - 1, y + 1) &
+               CheckForAnyParticle(x + 1, y - 1) & CheckForAnyParticle(x - 1, y - 1);
     }
+    // The cell operations without the outside test, for cells known to be inside.
+    void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
+    void Spawn(Particle& p, int x, int y, uint8_t type, bool wait);  // CreateParticle
+    void Vacate(Particle& p, int x, int y);                          // DeleteParticle
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
     void ProcessParticle(int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
@@ -149,9 +153,21 @@ private:
     // cell in its chunk, so the hot loop never divides.
     std::vector<int32_t> chunkCol_, chunkRow_;
     std::vector<uint8_t> colEdge_, rowEdge_;
+    // For marking a cell's chunk and the four around it (clamped): chunk column
+    // indexes by cell column and chunk-grid offsets by cell row.
+    struct ChunkColumn {
+        int32_t own, right, left;
+    };
+    struct ChunkRowOffsets {
+        int32_t own, up, down;
+    };
+    std::vector<ChunkColumn> markCol_;
+    std::vector<ChunkRowOffsets> markRow_;
     // Drawing skips cells whose unchanging colour is already in the buffer.
-    bool staticColor_[256] = {};
-    bool enclosedIsInert_[256] = {};  // see the movement phase of ParticlePhysicsStep  // untextured and immortal: colour fixed per cell
+    bool staticColor_[256] = {};  // untextured and immortal: colour fixed per cell
+    uint16_t drawKey_[256] = {};  // type + 1 for such types (1: empty), else 0
+    bool spreads_[256] = {};      // spread strength above 0: may show the fresh colour
+    bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
     std::vector<uint16_t> drawn_;
     const ParticleObject* drawnAir_ = nullptr;
     Rgba drawnBackground_;
@@ -180,52 +196,59 @@ inline ParticleObject* ParticleLogic::ParticleObjectFromType(uint8_t type) const
     return byType_[type];
 }
 
-inline void ParticleLogic::UpdateSurroundingChunksNoCheck(int x, int y) {
-    if (!Inside(x, y)) return;
-    const int cx = chunkCol_[x], cy = chunkRow_[y];
-    const int lastCol = chunks.width() - 1, lastRow = chunks.height() - 1;
-    MarkChunk(cx, cy);
-    MarkChunk(cx < lastCol ? cx + 1 : cx, cy);
-    MarkChunk(cx > 0 ? cx - 1 : cx, cy);
-    MarkChunk(cx, cy < lastRow ? cy + 1 : cy);
-    MarkChunk(cx, cy > 0 ? cy - 1 : cy);
+// The hot writers read everything first and store last: a store through a byte
+// (the cell's type) could alias any value, which would force reloads after it.
+inline void ParticleLogic::MarkAround(int x, int y) {
+    const ChunkColumn c = markCol_[x];
+    const ChunkRowOffsets r = markRow_[y];
+    Chunk* const flags = chunks.data();
+    Chunk* const own = flags + r.own;
+    Chunk* const up = flags + r.up;
+    Chunk* const down = flags + r.down;
+    own[c.own].updated = true;
+    own[c.right].updated = true;
+    own[c.left].updated = true;
+    up[c.own].updated = true;
+    down[c.own].updated = true;
 }
 
-inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y) {
-    if (!Inside(x, y)) return;
-    Particle& p = particles(x, y);
+inline void ParticleLogic::Spawn(Particle& p, int x, int y, uint8_t type, bool wait) {
+    const ParticleObject* m = byType_[type];
+    const int32_t fresh = m->spread.freshForFrames;
+    const int32_t waitFrames = m->waitFrames;
+    const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
+    const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+    MarkAround(x, y);
+    p.freshSpread = fresh;
+    p.totalLifeTime = life;
+    p.lifeTime = life;
+    if (wait) p.framesWaited = waitFrames;
     p.type = type;
-    UpdateSurroundingChunksNoCheck(x, y);
-    const ParticleObject* m = ParticleObjectFromIndex(x, y);
-    p.framesWaited = m->waitFrames;
-    p.freshSpread = m->spread.freshForFrames;
-    const int maxLife = m->life.maxLifeTime;
-    p.totalLifeTime = Random::Range(m->life.minLifeTime, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
-    p.lifeTime = p.totalLifeTime;
 }
 
-inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y, bool wait) {
-    if (!Inside(x, y)) return;
-    Particle& p = particles(x, y);
-    p.type = type;
-    UpdateSurroundingChunksNoCheck(x, y);
-    const ParticleObject* m = ParticleObjectFromIndex(x, y);
-    p.freshSpread = m->spread.freshForFrames;
-    const int maxLife = m->life.maxLifeTime;
-    p.totalLifeTime = Random::Range(m->life.minLifeTime, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
-    p.lifeTime = p.totalLifeTime;
-    if (wait) p.framesWaited = m->waitFrames;
-}
-
-inline void ParticleLogic::DeleteParticle(int x, int y) {
-    if (!Inside(x, y)) return;
-    Particle& p = particles(x, y);
-    p.type = 0;
+inline void ParticleLogic::Vacate(Particle& p, int x, int y) {
+    MarkAround(x, y);
     p.framesWaited = 0;
     p.freshSpread = 0;
     p.lifeTime = 0;
     p.totalLifeTime = 0;
-    UpdateSurroundingChunksNoCheck(x, y);
+    p.type = 0;
+}
+
+inline void ParticleLogic::UpdateSurroundingChunksNoCheck(int x, int y) {
+    if (Inside(x, y)) MarkAround(x, y);
+}
+
+inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y) {
+    if (Inside(x, y)) Spawn(particles(x, y), x, y, type, true);
+}
+
+inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y, bool wait) {
+    if (Inside(x, y)) Spawn(particles(x, y), x, y, type, wait);
+}
+
+inline void ParticleLogic::DeleteParticle(int x, int y) {
+    if (Inside(x, y)) Vacate(particles(x, y), x, y);
 }
 
 inline void ParticleLogic::SetParticleUpdateStatus(int x, int y, bool status) {

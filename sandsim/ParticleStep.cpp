@@ -2,6 +2,8 @@
 // reactions, spreading, the step's scan and the drawing. Kept in one file so the
 // compiler sees every call of the scan. Nothing here allocates or calls virtuals.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +20,14 @@ namespace {
 inline int RangeInclusive(int lo, int hi) { return Random::Range(lo, hi < INT32_MAX ? hi + 1 : hi); }
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A cell's type and mark as one number: zero for an empty, unmarked cell.
+static_assert(offsetof(Particle, type) == 0 && offsetof(Particle, hasBeenUpdated) == 1);
+inline uint16_t Head(const Particle& p) {
+    uint16_t head;
+    std::memcpy(&head, &p, sizeof head);
+    return head;
+}
 
 // Spread picks, indexed by the drawn number k.
 constexpr Vec2i kSpreadDirections[8] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0},
@@ -58,27 +68,27 @@ void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
     // Callers always pass a neighbour inside the grid; a move onto itself would
     // delete the particle, so it is refused.
     if (nx == pos.x && ny == pos.y) return;
-    const ParticleObject* m = ParticleObjectFromType(type);
-    CreateParticle(type, nx, ny);
+    const ParticleObject* m = byType_[type];
     Particle& from = particles(pos.x, pos.y);
     Particle& to = particles(nx, ny);
+    Spawn(to, nx, ny, type, true);
     // The mover keeps its remaining freshness and life, each one step shorter.
     if (m->spread.strength > 0) to.freshSpread = from.freshSpread - 1;
     if (!m->life.liveForever) to.lifeTime = from.lifeTime - 1;
-    DeleteParticle(pos.x, pos.y);
+    Vacate(from, pos.x, pos.y);
     to.hasBeenUpdated = true;
 }
 
 void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
     const int nx = Clamp(pos.x + velocity, 0, simWidth - 1);
     if (nx == pos.x) return;
-    const ParticleObject* m = ParticleObjectFromType(type);
-    CreateParticle(type, nx, pos.y);
+    const ParticleObject* m = byType_[type];
     Particle& from = particles(pos.x, pos.y);
     Particle& to = particles(nx, pos.y);
+    Spawn(to, nx, pos.y, type, true);
     if (m->spread.strength > 0) to.freshSpread = from.freshSpread - 1;
     if (!m->life.liveForever) to.lifeTime = from.lifeTime - 1;
-    DeleteParticle(pos.x, pos.y);
+    Vacate(from, pos.x, pos.y);
     to.hasBeenUpdated = true;
     to.fluidHVel = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
     from.fluidHVel = 0;
@@ -458,27 +468,44 @@ void ParticleLogic::ParticlePhysicsStep() {
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
-        for (int x = 0; x < width; ++x) {
-            Particle& p = row[x];
-            // Most cells are empty and unmarked: one test for both.
-            if (p.type == 0 && !p.hasBeenUpdated) continue;
-            if (p.hasBeenUpdated) {
-                p.hasBeenUpdated = false;
-                continue;
+        // Cells are taken 32 at a time: a bit mask of those that are occupied or
+        // marked spares a hard-to-predict test per empty cell. A cell that fills
+        // after its mask was taken was filled by a move or a spread, which marked
+        // it (so this step would only clear its mark, as the drawing does) and
+        // woke its chunk; a bit of a cell that emptied meanwhile is tested again.
+        int next = 0;  // the first column the scan may visit
+        for (int x0 = 0; x0 < width; x0 += 32) {
+            if (next >= x0 + 32) continue;
+            const int n = std::min(32, width - x0);
+            uint32_t bits = 0;
+            for (int k = 0; k < n; ++k) bits |= uint32_t{Head(row[x0 + k]) != 0} << k;
+            if (next > x0) bits &= ~0u << (next - x0);
+            while (bits != 0) {
+                int x = x0 + __builtin_ctz(bits);
+                bits &= bits - 1;
+                Particle& p = row[x];
+                if (p.hasBeenUpdated) {
+                    p.hasBeenUpdated = false;
+                    continue;
+                }
+                if (p.type == 0) continue;
+                const Chunk& chunk = chunkRow[chunkCol[x]];
+                if (!(chunk.updatedLastFrame || chunk.updated)) {
+                    // Not aligned to the chunk: when x is not the chunk's first column,
+                    // the first columns of the next chunk are passed over in this row.
+                    x += jump;
+                    next = x + 1;
+                    bits = next - x0 >= 32 ? 0 : bits & (~0u << (next - x0));
+                    continue;
+                }
+                next = x + 1;
+                if (p.framesWaited > 0) {
+                    --p.framesWaited;
+                    MarkAround(x, y);
+                    continue;
+                }
+                ProcessParticle(x, y);
             }
-            const Chunk& chunk = chunkRow[chunkCol[x]];
-            if (!(chunk.updatedLastFrame || chunk.updated)) {
-                // Not aligned to the chunk: when x is not the chunk's first column,
-                // the first columns of the next chunk are passed over in this row.
-                x += jump;
-                continue;
-            }
-            if (p.framesWaited > 0) {
-                --p.framesWaited;
-                UpdateSurroundingChunksNoCheck(x, y);
-                continue;
-            }
-            ProcessParticle(x, y);
         }
     }
     DrawParticles();
@@ -531,11 +558,11 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     if (n != 0) {
         size_t i = 0;
         for (size_t k = 0; k < n; ++k) i += keys[k].time < t ? 1 : 0;
-        const size_t hi = i < n ? i : n - 1;
+        const size_t hi = i - size_t{i == n};
         if (g.mode == GradientMode::Fixed) {
             c = keys[hi].color;
         } else {
-            const ColorKey& a = keys[i > 0 ? i - 1 : 0];
+            const ColorKey& a = keys[i - size_t{i != 0}];
             const ColorKey& b = keys[hi];
             const float span = b.time - a.time;
             c = Rgba::Lerp(a.color, b.color, span > 0 ? (t - a.time) / span : 1.0f);
@@ -590,6 +617,7 @@ void ParticleLogic::DrawParticles() {
         drawnValid_ = cache;
     }
     const bool airStatic = !air->texture;
+    drawKey_[0] = airStatic ? 1 : 0;
 
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
@@ -622,32 +650,41 @@ void ParticleLogic::DrawParticles() {
             const Chunk& chunk = chunkRow[chunkCol_[x0]];
             if (!(chunk.updatedLastFrame || chunk.updated)) continue;
             const int x1 = std::min(width, x0 + jump + 1);
-            for (int x = x0; x < x1; ++x) {
-                Particle& p = row[x];
-                const uint8_t type = p.type;
-                Rgba color;
-                if (type == 0) {
-                    if (airStatic) {
-                        if (drawn[x] == 1) continue;
-                        drawn[x] = 1;
-                        color = background;
-                    } else {
-                        drawn[x] = 0;
-                        color = ImagePixel(*air->texture, x, y);
-                    }
-                } else {
-                    p.hasBeenUpdated = false;
-                    const ParticleObject* m = byType_[type];
-                    if (staticColor_[type] && !(p.freshSpread >= 1 && m->spread.strength > 0)) {
-                        if (drawn[x] == type + 1) continue;
-                        drawn[x] = static_cast<uint16_t>(type + 1);
-                    } else {
-                        drawn[x] = 0;
-                    }
-                    color = CellColor(p, m, x, y);
+            for (int xs = x0; xs < x1; xs += 32) {
+                // First, without branches: clear the marks of occupied cells (empty
+                // ones keep theirs for the next scan) and find the cells whose
+                // colour may have changed.
+                const int n = std::min(32, x1 - xs);
+                uint32_t redrawEmpty = 0, redrawFull = 0;
+                for (int k = 0; k < n; ++k) {
+                    Particle& p = row[xs + k];
+                    const uint8_t type = p.type;
+                    const uint32_t empty = type == 0;
+                    p.hasBeenUpdated = p.hasBeenUpdated & (empty != 0);
+                    // A fresh particle's colour changes every step: key 0, never cached.
+                    const uint32_t fresh = uint32_t{p.freshSpread >= 1} & spreads_[type];
+                    const uint16_t key = static_cast<uint16_t>(drawKey_[type] & (fresh - 1));
+                    const uint32_t changed = uint32_t{key == 0} | uint32_t{drawn[xs + k] != key};
+                    redrawEmpty |= (changed & empty) << k;
+                    redrawFull |= (changed & (empty ^ 1)) << k;
+                    drawn[xs + k] = key;
                 }
-                out[x] = color;
-                if (pixelRow) pixelRow[x] = ToPixel(color);
+                // Then colour those cells.
+                while (redrawEmpty != 0) {
+                    const int x = xs + __builtin_ctz(redrawEmpty);
+                    redrawEmpty &= redrawEmpty - 1;
+                    const Rgba color = airStatic ? background : ImagePixel(*air->texture, x, y);
+                    out[x] = color;
+                    if (pixelRow) pixelRow[x] = ToPixel(color);
+                }
+                while (redrawFull != 0) {
+                    const int x = xs + __builtin_ctz(redrawFull);
+                    redrawFull &= redrawFull - 1;
+                    const Particle& p = row[x];
+                    const Rgba color = CellColor(p, byType_[p.type], x, y);
+                    out[x] = color;
+                    if (pixelRow) pixelRow[x] = ToPixel(color);
+                }
             }
         }
     }

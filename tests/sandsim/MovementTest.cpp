@@ -94,7 +94,9 @@ TEST_P(MovementEdge, RefusesAtTheGridEdgeWithoutTouchingAnything) {
             EXPECT_EQ(TypeAt(c.pos.x, c.pos.y), mover->type);
             EXPECT_EQ(Count(mover->type), 1);
             EXPECT_TRUE(MarkedChunks().empty());
-            if (!c.drawsFirst) EXPECT_FALSE(drew);
+            if (!c.drawsFirst) {
+                EXPECT_FALSE(drew);
+            }
         }
     }
     // Fixed-direction tests always refuse; a drawn direction refuses when it points out.

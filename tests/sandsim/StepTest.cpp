@@ -150,7 +150,9 @@ TEST_F(Scan, MovementAloneNeverLosesOrDuplicatesAParticle) {
     std::array<int, 256> start = CountParticles(g);
     for (int step = 1; step <= 2000; ++step) {
         g.ParticlePhysicsStep();
-        if (step % 250 == 0) ASSERT_EQ(CountParticles(g), start) << "after step " << step;
+        if (step % 250 == 0) {
+            ASSERT_EQ(CountParticles(g), start) << "after step " << step;
+        }
     }
 }
 
