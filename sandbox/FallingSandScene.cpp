@@ -475,11 +475,15 @@ void BuildFallingSand(SceneBuild& build) {
     restart->rect().Place({1, 0.5f}, {-44, 0}, {112, 112});
     OnClick(restart, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Restart(); });
 
+    // Between the two round buttons: caption, slider (taking what width is left), size bubble.
     ui::Text* sizeCaption = Label(controls, "SizeCaption", "SIZE", 34, Theme::inkSoft);
-    sizeCaption->rect().Place({0.5f, 0.5f}, {-300, 0}, {130, 60});
+    sizeCaption->alignment = TextAnchor::MiddleLeft;
+    sizeCaption->rect().Place({0, 0.5f}, {186, 0}, {110, 60});
     ui::Slider* slider = ui::CreateSlider(controls, "ThicknessSlider", kMinThickness, kMaxThickness, kStartThickness);
     slider->wholeNumbers = true;
-    slider->rect().Place({0.5f, 0.5f}, {10, 0}, {440, 84});
+    slider->rect().Anchors({0, 0.5f}, {1, 0.5f}).Pivot({0.5f, 0.5f});
+    slider->rect().sizeDelta = {-(306 + 290), 84};
+    slider->rect().anchoredPosition = {(306 - 290) * 0.5f, 0};
     slider->onValueChanged.AddListener([b = brushHandle, s = Handle<ui::Slider>(slider)](float) {
         DrawParticles* d = b.Get();
         const ui::Slider* sl = s.Get();
@@ -487,7 +491,7 @@ void BuildFallingSand(SceneBuild& build) {
     });
     ui::Image* bubble = ui::CreateImage(controls, "SizeBubble", Theme::primary, 36);
     bubble->raycastTarget = false;
-    bubble->rect().Place({0.5f, 0.5f}, {300, 0}, {72, 72});
+    bubble->rect().Place({1, 0.5f}, {-190, 0}, {72, 72});
     ui::Text* sizeLabel = Label(bubble->gameObject(), "Text", std::to_string(kStartThickness), 38, Rgba::White());
     sizeLabel->rect().Stretch();
     toolbar->sizeLabel = sizeLabel;

@@ -23,6 +23,28 @@
 namespace sandsmash {
 namespace {
 
+TEST(SandboxLayout, GridRowsAreWholeChunksClosestToThePlayAreasShape) {
+    struct Case {
+        Vec2 area;
+        int rows;
+    };
+    const Case cases[] = {{{540, 600}, 225}, {{540, 945}, 350}, {{1080, 1500}, 275},
+                          {{1080, 400}, 150}, {{300, 1200}, 400}, {{0, 0}, 350}};
+    for (const Case& c : cases) EXPECT_EQ(SandboxGridSize(c.area), Vec2i(200, c.rows)) << c.area.x << "x" << c.area.y;
+}
+
+TEST(SandboxLayout, ThePlayAreaKeepsTheGridsShapeBetweenTheBars) {
+    // 540 x 960 at canvas scale 0.5: bars of 95 and 280 pixels leave 540 x 585.
+    const RectF wide = SandboxLayout::PlayArea({540, 960}, 0.5f, 190, 560, {200, 200});
+    EXPECT_FLOAT_EQ(wide.y, 280 + (585 - 540) * 0.5f);
+    EXPECT_FLOAT_EQ(wide.width, 540);
+    EXPECT_FLOAT_EQ(wide.height, 540);
+    const RectF tall = SandboxLayout::PlayArea({540, 960}, 0.5f, 190, 560, {200, 300});
+    EXPECT_FLOAT_EQ(tall.height, 585);
+    EXPECT_FLOAT_EQ(tall.width, 390);
+    EXPECT_FLOAT_EQ(tall.x, 75);
+}
+
 class FallingSandSceneTest : public testing::EngineTest {
 protected:
     void SetUp() override {
