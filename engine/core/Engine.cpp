@@ -10,6 +10,9 @@ namespace sandsmash {
 
 namespace {
 Engine* g_current = nullptr;
+// Highest slot generation any engine of this process has handed out, so a handle
+// kept from an earlier engine (a static field, say) never matches a slot of a later one.
+uint32_t g_generationHighWater = 0;
 }
 
 Object* ResolveObject(ObjectId id) { return g_current ? g_current->Resolve(id) : nullptr; }
@@ -42,6 +45,7 @@ int64_t frameCount() { return g_current ? g_current->frameCount() : 0; }
 Engine::Engine() {
     assert(!g_current && "one engine at a time");
     g_current = this;
+    generationBase_ = g_generationHighWater + 1;
     activeScene_ = NewScene("Untitled", -1);
     activeScene_->loaded_ = true;
     persistentScene_ = NewScene("DontDestroyOnLoad", -1);
@@ -77,10 +81,11 @@ void Engine::Register(Object& object) {
         freeSlots_.pop_back();
     } else {
         index = static_cast<uint32_t>(slots_.size());
-        slots_.push_back({});
+        slots_.push_back({nullptr, generationBase_});
     }
     slots_[index].object = &object;
     object.id_ = {index, slots_[index].generation};
+    g_generationHighWater = std::max(g_generationHighWater, slots_[index].generation);
 }
 
 void Engine::Unregister(Object& object) {
@@ -90,6 +95,7 @@ void Engine::Unregister(Object& object) {
     if (s.generation != id.generation) return;
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
+    g_generationHighWater = std::max(g_generationHighWater, s.generation);
     freeSlots_.push_back(id.index);
     listsDirty_ = true;
 }

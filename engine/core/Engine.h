@@ -177,6 +177,7 @@ private:
     std::unique_ptr<Scene> NewScene(const std::string& name, int buildIndex);
 
     std::vector<Slot> slots_;
+    uint32_t generationBase_ = 1;
     std::vector<uint32_t> freeSlots_;
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> persistentScene_;

@@ -143,11 +143,22 @@ struct State {
     bool touchFromMouse = false;
     std::array<bool, kKeyCount> keyHeld{}, keyDown{}, keyUp{};
     std::set<std::string> unknownNamesLogged;
+
+    bool captured = false;  // an overlay has the input: game code sees none of it
+    int uiReaders = 0;      // UiReadScopes open: the UI still sees the real input
 };
 
 State& S() {
     static State s;
     return s;
+}
+
+// What the queries answer: the real frame state, or nothing while captured
+// (outside the UI's own reading).
+const State& View() {
+    static const State nothing;
+    const State& s = S();
+    return s.captured && s.uiReaders == 0 ? nothing : s;
 }
 
 Finger& FingerFor(int id) {
@@ -312,6 +323,11 @@ bool HasPendingEvents() {
     return false;
 }
 
+void SetCaptured(bool captured) { S().captured = captured; }
+bool captured() { return S().captured; }
+UiReadScope::UiReadScope() { ++S().uiReaders; }
+UiReadScope::~UiReadScope() { --S().uiReaders; }
+
 void Reset() {
     auto& s = S();
     auto logged = std::move(s.unknownNamesLogged);
@@ -336,50 +352,50 @@ void FeedWheel(Vec2 delta) { S().pendingWheel += delta; }
 
 bool GetMouseButtonDown(int button) {
     int i = ButtonIndex(button);
-    return i >= 0 && S().buttons[i].down;
+    return i >= 0 && View().buttons[i].down;
 }
 bool GetMouseButton(int button) {
     int i = ButtonIndex(button);
-    return i >= 0 && S().buttons[i].held;
+    return i >= 0 && View().buttons[i].held;
 }
 bool GetMouseButtonUp(int button) {
     int i = ButtonIndex(button);
-    return i >= 0 && S().buttons[i].up;
+    return i >= 0 && View().buttons[i].up;
 }
 Vec2 mousePosition() { return S().mouse; }
-Vec2 mouseScrollDelta() { return S().wheel; }
+Vec2 mouseScrollDelta() { return View().wheel; }
 
-int touchCount() { return static_cast<int>(S().touches.size()); }
+int touchCount() { return static_cast<int>(View().touches.size()); }
 Touch GetTouch(int index) {
-    const auto& t = S().touches;
+    const auto& t = View().touches;
     if (index < 0 || index >= static_cast<int>(t.size())) return {};
     return t[index];
 }
-const std::vector<Touch>& touches() { return S().touches; }
+const std::vector<Touch>& touches() { return View().touches; }
 const Touch* FindTouch(int fingerId) {
-    for (const auto& t : S().touches)
+    for (const auto& t : View().touches)
         if (t.fingerId == fingerId) return &t;
     return nullptr;
 }
-bool touchFromMouse() { return S().touchFromMouse; }
+bool touchFromMouse() { return View().touchFromMouse; }
 
 bool GetKeyDown(KeyCode key) {
     int k = static_cast<int>(key);
-    return k > 0 && k < kKeyCount && S().keyDown[k];
+    return k > 0 && k < kKeyCount && View().keyDown[k];
 }
 bool GetKey(KeyCode key) {
     int k = static_cast<int>(key);
-    return k > 0 && k < kKeyCount && S().keyHeld[k];
+    return k > 0 && k < kKeyCount && View().keyHeld[k];
 }
 bool GetKeyUp(KeyCode key) {
     int k = static_cast<int>(key);
-    return k > 0 && k < kKeyCount && S().keyUp[k];
+    return k > 0 && k < kKeyCount && View().keyUp[k];
 }
 bool GetKeyDown(const std::string& name) { return GetKeyDown(Lookup(name)); }
 bool GetKey(const std::string& name) { return GetKey(Lookup(name)); }
 bool GetKeyUp(const std::string& name) { return GetKeyUp(Lookup(name)); }
 bool anyKeyDown() {
-    const auto& s = S();
+    const auto& s = View();
     for (bool d : s.keyDown)
         if (d) return true;
     for (const auto& b : s.buttons)
@@ -388,7 +404,7 @@ bool anyKeyDown() {
 }
 
 float GetAxisRaw(const std::string& name) {
-    const auto& s = S();
+    const auto& s = View();
     if (name == "Mouse X") return s.mouseDelta.x * 0.1f;
     if (name == "Mouse Y") return s.mouseDelta.y * 0.1f;
     if (name == "Mouse ScrollWheel") return s.wheel.y * 0.1f;

@@ -83,6 +83,19 @@ bool anyKeyDown();
 float GetAxis(const std::string& name);
 float GetAxisRaw(const std::string& name);
 
+// ---- capture ----
+// While captured (a full-screen ad is up), game code reads no buttons, touches,
+// keys, wheel or axes; the UI event system reads the real input inside a
+// UiReadScope, so the overlay's own buttons still work.
+void SetCaptured(bool captured);
+bool captured();
+struct UiReadScope {
+    UiReadScope();
+    ~UiReadScope();
+    UiReadScope(const UiReadScope&) = delete;
+    UiReadScope& operator=(const UiReadScope&) = delete;
+};
+
 // ---- for backends and tests ----
 void FeedPointerDown(int fingerId, Vec2 position);
 void FeedPointerMove(int fingerId, Vec2 position);

@@ -1,5 +1,7 @@
 #include "engine/services/HouseAdsView.h"
 
+#include "engine/input/Input.h"
+
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -59,6 +61,9 @@ void HouseAdsView::EnsureCanvas() {
 void HouseAdsView::LateUpdate() {
     HouseAdsNetwork& net = HouseAdsNetwork::Instance();
     bool showing = net.IsShowingFullScreen();
+    // The game below reads no input while a full-screen ad is up (from the next frame
+    // on; the tap that opened it was the game's, the one that closes it is the ad's).
+    Input::SetCaptured(showing);
     if (showing || !net.VisibleBanners().empty() || canvas_) EnsureCanvas();
     if (showing) {
         ShowingAd ad = net.Showing();

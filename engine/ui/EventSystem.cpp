@@ -165,6 +165,7 @@ void EventSystem::Release(Pointer& p, GameObject* over) {
 }
 
 void EventSystem::Process() {
+    Input::UiReadScope uiReads;  // an overlay that captured the input still gets its taps
     for (auto& p : pointers_) p.active = false;
     for (const Touch& t : Input::touches()) {
         Pointer& p = PointerFor(t.fingerId);

@@ -274,3 +274,19 @@ TEST_F(Lifecycle, ComponentsReportTheirTypeName) {
 }
 }  // namespace
 }  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+TEST(Handles, AHandleFromAnEarlierEngineNeverResolvesInALaterOne) {
+    Handle<GameObject> kept;
+    {
+        Engine first;
+        kept = GameObject::Create("old");
+    }
+    Engine second;
+    GameObject* fresh = GameObject::Create("new");  // takes the same slot index
+    EXPECT_EQ(Handle<GameObject>(fresh).id().index, kept.id().index);
+    EXPECT_EQ(kept.Get(), nullptr);
+}
+}  // namespace
+}  // namespace sandsmash

@@ -90,6 +90,46 @@ TEST_F(HouseAdsViewTest, InterstitialCoversTheGameAndClosesAfterItsDelay) {
     EXPECT_EQ(gamePresses, 2);
 }
 
+// Game code that reads raw input, as the brushes and weapons do.
+struct RawInputReader : Component {
+    int presses = 0, keys = 0, touchedFrames = 0;
+    void Update() override {
+        presses += Input::GetMouseButtonDown(0);
+        keys += Input::GetKeyDown(KeyCode::Space);
+        touchedFrames += Input::touchCount() > 0;
+    }
+};
+
+TEST_F(HouseAdsViewTest, GameCodeReadsNoRawInputWhileAFullScreenAdIsUp) {
+    auto* reader = GameObject::Create("reader")->AddComponent<RawInputReader>();
+    TapAt(centre);
+    Input::FeedKey(KeyCode::Space, true);
+    Frames(1);
+    Input::FeedKey(KeyCode::Space, false);
+    Frames(1);
+    ASSERT_EQ(reader->presses, 1);
+    ASSERT_EQ(reader->keys, 1);
+    int touched = reader->touchedFrames;
+
+    auto ad = Loaded<InterstitialAd>();
+    ad->Show();
+    Frames(1);
+    TapAt(centre);
+    Input::FeedKey(KeyCode::Space, true);
+    Frames(1);
+    Input::FeedKey(KeyCode::Space, false);
+    EXPECT_EQ(reader->presses, 1);
+    EXPECT_EQ(reader->keys, 1);
+    EXPECT_EQ(reader->touchedFrames, touched);
+    Seconds(2.0f);
+    Tap("AdCloseButton");  // the ad's own button still works
+    Frames(1);
+    ASSERT_FALSE(net().IsShowingFullScreen());
+    EXPECT_EQ(reader->presses, 1);  // the closing tap was the ad's
+    TapAt(centre);
+    EXPECT_EQ(reader->presses, 2);
+}
+
 TEST_F(HouseAdsViewTest, RewardedCountsDownThenShowsTheRewardAndCanCloseAnyTime) {
     auto ad = Loaded<RewardedAd>();
     int rewards = 0;
