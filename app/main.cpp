@@ -5,6 +5,7 @@
 #include "app/Options.h"
 #include "app/Scenes.h"
 #include "sandbox/ContourDebugOverlay.h"
+#include "shell/SceneLoader.h"
 
 int main(int argc, char** argv) {
     using namespace sandsmash;
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     ContourDebugOverlay::showAtStart = options.contours;
+    SceneLoader::openMainMenuAtStart = options.scene.empty();
     return RunApp(options, RegisterScenes);
 }

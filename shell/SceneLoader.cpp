@@ -25,7 +25,7 @@ void SceneLoader::OnDestroy() {
 void SceneLoader::Start() { StartRoutine(Opening()); }
 
 Routine SceneLoader::Opening() {
-    LoadNext(SceneName::MainMenu);
+    if (openMainMenuAtStart) LoadNext(SceneName::MainMenu);
     co_await Wait(kBannerDelaySeconds);
     // Sampled once: a switch turned on later brings no banner in this run.
     if (RemoteConfigManager::IsAdsEnable) AdsFacade::ShowBanner(BannerPosition::TOP, BannerType::Adaptive);

@@ -37,6 +37,10 @@ public:
     Handle<GameObject> textAnimatorPlayer;  // the animated text of the middle of the sequence
     std::string sceneName;                  // requested last; read when a load starts
 
+    // Cleared by the program's --scene flag, which opens its scene directly: the
+    // opening routine then leaves that scene in place (the banner still follows).
+    static inline bool openMainMenuAtStart = true;
+
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

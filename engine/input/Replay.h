@@ -61,7 +61,8 @@ public:
     // Runs the commands due in this frame, feeding Input. Call once per frame
     // before Input::BeginFrame. False once a command failed (see error()).
     bool Step(float deltaTime, Vec2 screenSize);
-    bool finished() const { return next_ >= script_.commands.size(); }
+    // All commands ran and the last wait has passed.
+    bool finished() const { return next_ >= script_.commands.size() && frame_ >= resumeFrame_; }
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     int frame() const { return frame_; }

@@ -100,6 +100,16 @@ TEST_F(ReplayPlay, WaitLetsWholeFramesPassAndFractionsMapFromTopLeft) {
     EXPECT_TRUE(p.finished());
 }
 
+TEST_F(ReplayPlay, AScriptEndingInAWaitFinishesOnlyOnceTheWaitHasPassed) {
+    ReplayPlayer p = Make("tap 0.5 0.5\nwait 1\n");
+    for (int i = 0; i < 59; ++i) {
+        Frame(p);
+        ASSERT_FALSE(p.finished()) << "frame " << i;
+    }
+    Frame(p);
+    EXPECT_TRUE(p.finished());
+}
+
 TEST_F(ReplayPlay, TapAndKeyReleaseInTheNextFrame) {
     ReplayPlayer p = Make("tap 0 1\nkey space\n");
     Frame(p);
