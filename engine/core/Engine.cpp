@@ -168,18 +168,24 @@ void Engine::AwakeAndEnable(Component& c) {
     }
 }
 
-void Engine::ActivateHierarchy(GameObject& root) {
-    // Collect first: hooks may change the tree.
+// Ids, not pointers: the hooks called on them may change the tree. Pre-order,
+// children in order; with activeOnly, inactive branches are left out.
+std::vector<ObjectId> Engine::ComponentIdsOf(GameObject& root, bool activeOnly) {
     std::vector<ObjectId> comps;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
-        if (!g->activeSelf_) continue;
+        if (activeOnly && !g->activeSelf_) continue;
         for (auto& c : g->components_) comps.push_back(c->id());
         for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it)
             stack.push_back(it->get());
     }
+    return comps;
+}
+
+void Engine::ActivateHierarchy(GameObject& root) {
+    std::vector<ObjectId> comps = ComponentIdsOf(root, true);
     for (ObjectId id : comps) {
         auto* c = static_cast<Component*>(Resolve(id));
         if (!c || c->destroyed_ || !c->owner_->activeInHierarchy()) continue;
@@ -192,15 +198,7 @@ void Engine::ActivateHierarchy(GameObject& root) {
 }
 
 void Engine::DeactivateHierarchy(GameObject& root) {
-    std::vector<ObjectId> comps;
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        for (auto& c : g->components_) comps.push_back(c->id());
-        for (auto& child : g->children_) stack.push_back(child.get());
-    }
-    for (ObjectId id : comps) {
+    for (ObjectId id : ComponentIdsOf(root, false)) {
         auto* c = static_cast<Component*>(Resolve(id));
         if (!c) continue;
         StopAllRoutines(*c);  // routines end when their object is deactivated
@@ -269,14 +267,7 @@ void Engine::ProcessDestroyQueue() {
 
 void Engine::CallOnDestroyTree(GameObject& go) {
     bool active = go.activeInHierarchy();
-    std::vector<ObjectId> comps;
-    std::vector<GameObject*> stack{&go};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        for (auto& c : g->components_) comps.push_back(c->id());
-        for (auto& child : g->children_) stack.push_back(child.get());
-    }
+    std::vector<ObjectId> comps = ComponentIdsOf(go, false);
     for (ObjectId id : comps) {
         auto* c = static_cast<Component*>(Resolve(id));
         if (!c || c->destroyed_) continue;

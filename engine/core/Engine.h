@@ -155,6 +155,7 @@ private:
     void OnComponentAdded(Component& c);
     void FlushAwake();
     void AwakeAndEnable(Component& c);
+    std::vector<ObjectId> ComponentIdsOf(GameObject& root, bool activeOnly);
     void ActivateHierarchy(GameObject& go);
     void DeactivateHierarchy(GameObject& go);
     void RunPendingStarts();
