@@ -10,11 +10,12 @@ namespace sandsmash {
 BannerAd::BannerAd() : adUnitId(Settings::Current().adUnits.banner) {}
 
 void BannerAd::OnEnable() {
-    if (RemoteConfigManager::IsAdsEnable) StartRoutine(BannerRoutine());
+    if (RemoteConfigManager::IsAdsEnable) bannerRoutine_ = StartRoutine(BannerRoutine());
 }
 
 Routine BannerAd::BannerRoutine() {
     co_await Wait(0.2);
+    bannerRoutine_ = 0;
     RequestBanner();
     DontDestroyOnLoad(gameObject());
 }
@@ -25,7 +26,12 @@ void BannerAd::RequestBanner() {
     bannerView->LoadAd(ads::AdRequest{});
 }
 
-void BannerAd::OnDisable() { DestroyBanner(); }
+void BannerAd::OnDisable() {
+    // Disabling a component leaves its routines running; this one must not outlive the enable.
+    if (bannerRoutine_ && Engine::Current()) StopRoutine(bannerRoutine_);
+    bannerRoutine_ = 0;
+    DestroyBanner();
+}
 
 void BannerAd::DestroyBanner() {
     if (bannerView) bannerView->Destroy();

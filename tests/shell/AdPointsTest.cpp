@@ -98,5 +98,31 @@ TEST_F(BannerAdTest, DisablingDestroysTheBannerAndEnablingRequestsANewOne) {
     EXPECT_NE(b->bannerView, first);
 }
 
+struct PendingDisableCase {
+    const char* name;
+    bool enableAgain;  // at 0.15 s, still before the first request would have come
+    size_t requests;
+};
+
+class BannerAdPendingDisable : public BannerAdTest, public ::testing::WithParamInterface<PendingDisableCase> {};
+
+// A banner asked for by a component that was disabled before its request must not appear.
+TEST_P(BannerAdPendingDisable, DisablingBeforeTheRequestCancelsIt) {
+    auto* b = Make(true);
+    Seconds(0.1f);
+    b->SetEnabled(false);
+    Seconds(0.05f);
+    if (GetParam().enableAgain) b->SetEnabled(true);
+    Seconds(1.5f);
+    EXPECT_EQ(loads.size(), GetParam().requests);
+    EXPECT_EQ(static_cast<bool>(b->bannerView), GetParam().requests > 0);
+    EXPECT_EQ(net().VisibleBanners().size(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BannerAdPendingDisable,
+                         ::testing::Values(PendingDisableCase{"StaysDisabled", false, 0},
+                                           PendingDisableCase{"EnabledAgain", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sandsmash
