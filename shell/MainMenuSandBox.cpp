@@ -14,8 +14,9 @@
 namespace sandsmash {
 
 std::string FloatText(float value) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    // Fixed notation: the shortest form would switch to "1e-04" for small values.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

@@ -46,7 +46,7 @@ public:
     void RemoveAds();
 };
 
-// A float as the shortest text that reads back as the same value ("0.5", "0.8").
+// A float as the shortest plain decimal that reads back as the same value ("0.5", "0.0001").
 std::string FloatText(float value);
 
 }  // namespace sandsmash

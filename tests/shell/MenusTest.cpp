@@ -141,6 +141,22 @@ TEST_F(MenusTest, SlidersOnlyLogTheirValue) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(MenusTest, SliderValuesAreLoggedAsPlainDecimals) {
+    GameObject* canvas = ui::CreateCanvas("C");
+    ui::Slider* music = ui::CreateSlider(canvas, "Music", 0, 1000000, 0.5f);
+    struct Case {
+        float value;
+        const char* line;
+    } cases[] = {{0, "Music0"}, {1, "Music1"}, {0.125f, "Music0.125"}, {0.0001f, "Music0.0001"},
+                 {0.00002f, "Music0.00002"}, {1000000, "Music1000000"}};
+    for (const auto& c : cases) {
+        music->SetValueWithoutNotify(c.value);
+        log->Clear();
+        menu->OnMusicChange(*music);
+        EXPECT_EQ(log->Texts(LogLevel::Info), std::vector<std::string>{c.line}) << c.value;
+    }
+}
+
 TEST_F(MenusTest, RemoveAdsOfTheMainMenuKeepsTheBannerTheOtherHidesIt) {
     menu->RemoveAds();
     EXPECT_EQ(AdsFacade::calls().removeAds, 1);
