@@ -146,8 +146,6 @@ void ParticleLogic::RefreshMaterialTable() {
     for (int t = 0; t < 256; ++t) {
         const ParticleObject* m = byType_[t];
         staticColor_[t] = !m->texture && m->life.liveForever;
-        drawKey_[t] = staticColor_[t] ? static_cast<uint16_t>(t + 1) : 0;
-        spreads_[t] = m->spread.strength > 0;
         enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
                               m->dispersionSpeedMin >= 1;
     }

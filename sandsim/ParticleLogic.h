@@ -11,7 +11,11 @@
 // allocates after Setup; the step is single-threaded and in a fixed scan order.
 //
 // Needs a live ParticleManager (the registry) from Setup on: it supplies the
-// materials, the air material and the step times.
+// materials, the air material and the step times. Setup copies its list; the
+// look-up table by type is rebuilt from `particleObjects` and the registry's
+// air material at the start of every step. Material settings are read-only at
+// run time: the drawing keeps the colour of a cell whose immortal, untextured
+// particle has not changed, so an edited gradient shows only where cells change.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +54,9 @@ public:
     int32_t simChunkWidth = 0;
     int32_t simChunkHeight = 0;
     Grid<Particle> particles;  // particles(x, y)
-    Grid<Chunk> chunks;        // chunks(column, row)
+    // chunks(column, row). For a grid that is not a multiple of the chunk size
+    // (disabled, but still paintable) it also covers the last partial chunk.
+    Grid<Chunk> chunks;
     std::vector<ParticleObject*> particleObjects;  // material of type t at index t - 1
     std::shared_ptr<Image> texture;
     std::vector<Rgba> particleColors;  // index y * simWidth + x, rows from the bottom
@@ -69,7 +75,7 @@ public:
     bool CheckForParticle(uint8_t type, int x, int y) const;
     bool CheckForAnyParticle(int x, int y) const;
     ParticleObject* ParticleObjectFromIndex(int x, int y) const;
-    ParticleObject* ParticleObjectFromType(uint8_t type) const;
+    ParticleObject* ParticleObjectFromType(uint8_t type) const;  // unregistered numbers: air
     void CreateParticle(uint8_t type, int x, int y);
     void CreateParticle(uint8_t type, int x, int y, bool wait);
     void DeleteParticle(int x, int y);
@@ -127,12 +133,12 @@ private:
     const Chunk& ChunkOf(int x, int y) const {
         return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
     }
-    // All eight neighbours occupied or outside (all eight read: no early exits to mispredict).
+    // All eight neighbours occupied or outside.
     bool Enclosed(int x, int y) const {
-        return CheckForAnyParticle(x, y + 1) & CheckForAnyParticle(x, y - 1) &
-               CheckForAnyParticle(x + 1, y) & CheckForAnyParticle(x - 1, y) &
-               CheckForAnyParticle(x + 1, y + 1) & CheckForAnyParticle(x - 1, y + 1) &
-               CheckForAnyParticle(x + 1, y - 1) & CheckForAnyParticle(x - 1, y - 1);
+        return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
+               CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
+               CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x - 1, y + 1) &&
+               CheckForAnyParticle(x + 1, y - 1) && CheckForAnyParticle(x - 1, y - 1);
     }
     // The cell operations without the outside test, for cells known to be inside.
     void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
@@ -165,8 +171,6 @@ private:
     std::vector<ChunkRowOffsets> markRow_;
     // Drawing skips cells whose unchanging colour is already in the buffer.
     bool staticColor_[256] = {};  // untextured and immortal: colour fixed per cell
-    uint16_t drawKey_[256] = {};  // type + 1 for such types (1: empty), else 0
-    bool spreads_[256] = {};      // spread strength above 0: may show the fresh colour
     bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
     std::vector<uint16_t> drawn_;
     const ParticleObject* drawnAir_ = nullptr;

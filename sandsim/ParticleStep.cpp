@@ -468,43 +468,54 @@ void ParticleLogic::ParticlePhysicsStep() {
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
-        // Cells are taken 32 at a time: a bit mask of those that are occupied or
-        // marked spares a hard-to-predict test per empty cell. A cell that fills
-        // after its mask was taken was filled by a move or a spread, which marked
-        // it (so this step would only clear its mark, as the drawing does) and
-        // woke its chunk; a bit of a cell that emptied meanwhile is tested again.
-        int next = 0;  // the first column the scan may visit
-        for (int x0 = 0; x0 < width; x0 += 32) {
-            if (next >= x0 + 32) continue;
-            const int n = std::min(32, width - x0);
+        int x = 0;
+        while (x < width) {
+            const Chunk& chunk = chunkRow[chunkCol[x]];
+            if (!(chunk.updatedLastFrame || chunk.updated)) {
+                // A sleeping chunk (nothing is processed here, so it stays asleep) is
+                // read cell by cell, as the rule reads: its first occupied cell sends
+                // the scan chunkWidth columns on. The jump is not aligned to the
+                // chunk: when x is not the chunk's first column, the first columns
+                // of the next chunk are passed over in this row.
+                const int chunkEnd = std::min(width, (chunkCol[x] + 1) * chunkWidth);
+                for (; x < chunkEnd; ++x) {
+                    Particle& p = row[x];
+                    if (Head(p) == 0) continue;
+                    if (p.hasBeenUpdated) {
+                        p.hasBeenUpdated = false;
+                        continue;
+                    }
+                    x += jump + 1;
+                    break;
+                }
+                continue;
+            }
+            // In an active chunk (it stays active: marks are only ever added during
+            // the scan) cells are taken up to 32 at a time: a bit mask of those that
+            // are occupied or marked spares a hard-to-predict test per empty cell.
+            // A cell that fills after the mask was taken was filled by a move or a
+            // spread, which marked it, so visiting it would only clear the mark, as
+            // the drawing does; a cell that emptied meanwhile is tested again.
+            const int end = std::min({width, (chunkCol[x] + 1) * chunkWidth, x + 32});
             uint32_t bits = 0;
-            for (int k = 0; k < n; ++k) bits |= uint32_t{Head(row[x0 + k]) != 0} << k;
-            if (next > x0) bits &= ~0u << (next - x0);
+            for (int k = 0; k < end - x; ++k) bits |= uint32_t{Head(row[x + k]) != 0} << k;
+            const int x0 = x;
+            x = end;
             while (bits != 0) {
-                int x = x0 + __builtin_ctz(bits);
+                const int cx = x0 + __builtin_ctz(bits);
                 bits &= bits - 1;
-                Particle& p = row[x];
+                Particle& p = row[cx];
                 if (p.hasBeenUpdated) {
                     p.hasBeenUpdated = false;
                     continue;
                 }
                 if (p.type == 0) continue;
-                const Chunk& chunk = chunkRow[chunkCol[x]];
-                if (!(chunk.updatedLastFrame || chunk.updated)) {
-                    // Not aligned to the chunk: when x is not the chunk's first column,
-                    // the first columns of the next chunk are passed over in this row.
-                    x += jump;
-                    next = x + 1;
-                    bits = next - x0 >= 32 ? 0 : bits & (~0u << (next - x0));
-                    continue;
-                }
-                next = x + 1;
                 if (p.framesWaited > 0) {
                     --p.framesWaited;
-                    MarkAround(x, y);
+                    MarkAround(cx, y);
                     continue;
                 }
-                ProcessParticle(x, y);
+                ProcessParticle(cx, y);
             }
         }
     }
@@ -617,7 +628,6 @@ void ParticleLogic::DrawParticles() {
         drawnValid_ = cache;
     }
     const bool airStatic = !air->texture;
-    drawKey_[0] = airStatic ? 1 : 0;
 
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
@@ -650,41 +660,32 @@ void ParticleLogic::DrawParticles() {
             const Chunk& chunk = chunkRow[chunkCol_[x0]];
             if (!(chunk.updatedLastFrame || chunk.updated)) continue;
             const int x1 = std::min(width, x0 + jump + 1);
-            for (int xs = x0; xs < x1; xs += 32) {
-                // First, without branches: clear the marks of occupied cells (empty
-                // ones keep theirs for the next scan) and find the cells whose
-                // colour may have changed.
-                const int n = std::min(32, x1 - xs);
-                uint32_t redrawEmpty = 0, redrawFull = 0;
-                for (int k = 0; k < n; ++k) {
-                    Particle& p = row[xs + k];
-                    const uint8_t type = p.type;
-                    const uint32_t empty = type == 0;
-                    p.hasBeenUpdated = p.hasBeenUpdated & (empty != 0);
-                    // A fresh particle's colour changes every step: key 0, never cached.
-                    const uint32_t fresh = uint32_t{p.freshSpread >= 1} & spreads_[type];
-                    const uint16_t key = static_cast<uint16_t>(drawKey_[type] & (fresh - 1));
-                    const uint32_t changed = uint32_t{key == 0} | uint32_t{drawn[xs + k] != key};
-                    redrawEmpty |= (changed & empty) << k;
-                    redrawFull |= (changed & (empty ^ 1)) << k;
-                    drawn[xs + k] = key;
+            for (int x = x0; x < x1; ++x) {
+                Particle& p = row[x];
+                const uint8_t type = p.type;
+                Rgba color;
+                if (type == 0) {
+                    if (airStatic) {
+                        if (drawn[x] == 1) continue;
+                        drawn[x] = 1;
+                        color = background;
+                    } else {
+                        drawn[x] = 0;
+                        color = ImagePixel(*air->texture, x, y);
+                    }
+                } else {
+                    p.hasBeenUpdated = false;
+                    const ParticleObject* m = byType_[type];
+                    if (staticColor_[type] && !(p.freshSpread >= 1 && m->spread.strength > 0)) {
+                        if (drawn[x] == type + 1) continue;
+                        drawn[x] = static_cast<uint16_t>(type + 1);
+                    } else {
+                        drawn[x] = 0;
+                    }
+                    color = CellColor(p, m, x, y);
                 }
-                // Then colour those cells.
-                while (redrawEmpty != 0) {
-                    const int x = xs + __builtin_ctz(redrawEmpty);
-                    redrawEmpty &= redrawEmpty - 1;
-                    const Rgba color = airStatic ? background : ImagePixel(*air->texture, x, y);
-                    out[x] = color;
-                    if (pixelRow) pixelRow[x] = ToPixel(color);
-                }
-                while (redrawFull != 0) {
-                    const int x = xs + __builtin_ctz(redrawFull);
-                    redrawFull &= redrawFull - 1;
-                    const Particle& p = row[x];
-                    const Rgba color = CellColor(p, byType_[p.type], x, y);
-                    out[x] = color;
-                    if (pixelRow) pixelRow[x] = ToPixel(color);
-                }
+                out[x] = color;
+                if (pixelRow) pixelRow[x] = ToPixel(color);
             }
         }
     }
