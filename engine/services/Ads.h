@@ -77,7 +77,7 @@ public:
     Event<const AdError&> OnAdFullScreenContentFailed;
     Event<const AdValue&> OnAdPaid;
 
-    // Loaded, not yet shown, not destroyed, and no other ad on screen.
+    // Loaded, not yet shown and not destroyed (another ad on screen makes Show fail to open).
     bool CanShowAd() const;
     // Stops its events; an ad on screen stays until the player closes it.
     void Destroy();
