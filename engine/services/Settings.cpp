@@ -39,7 +39,7 @@ std::string FileUrl(const std::filesystem::path& path) {
     return out;
 }
 
-// Reads typed keys of one object, reporting the first bad key of the file.
+// Reads typed keys of one object; each bad key gets one error line and keeps its earlier value.
 class Reader {
 public:
     Reader(const std::string& path, bool& ok) : path_(path), ok_(ok) {}
@@ -119,7 +119,7 @@ bool Settings::ApplyFile(const std::string& path, Settings& into, bool optional)
         return false;
     }
 
-    // Work on a copy so a file is applied as a whole or not at all for its bad keys.
+    // Bad keys are skipped (their earlier values stay); the good ones apply.
     Settings s = into;
     bool ok = true;
     Reader r(path, ok);
