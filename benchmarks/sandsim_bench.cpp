@@ -1,7 +1,11 @@
 // Cost of the falling-sand step (scan, movement, reactions and drawing into the
-// pixel buffer; no GPU upload). Counters: ns_per_cell (nanoseconds per cell per
-// step), awake_chunks (fraction of chunks processed in the timed steps) and
+// pixel buffer and the image; no GPU upload), 300 steps per iteration on worlds
+// of 25 x 25 chunks. Counters: ns_per_cell (nanoseconds per cell per step),
+// awake_chunks (mean fraction of chunks awake after a timed step) and
 // allocs_per_step (heap allocations during the timed steps; must be 0).
+// Cases: churn (60 % random fill, half sand, half water, from the start),
+// settled (the same world after 3000 steps), asleep (a full grid: every chunk
+// asleep) and reactive (solid, fire, corruption, acid and water).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -117,7 +121,6 @@ std::unique_ptr<Bench> Churn(Materials& m, int size) {
     FillRandom(*b->world.logic, 0.6f, {{1, 1}, {2, 1}});
     return b;
 }
-
 
 // The churn world after it has come to rest as far as it does: the piles sleep
 // inside, but grains and drops on a free surface keep their chunks awake.
