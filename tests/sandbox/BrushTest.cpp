@@ -165,6 +165,34 @@ TEST_F(BrushTest, AStrokeFromTheGridEdgeStartsOverWithoutAJoiningLine) {
     EXPECT_EQ(brush->previousMousePos, Vec2i(30, 30));
 }
 
+TEST_F(BrushTest, LeavingTheViewOverAnyEdgeEndsTheStrokeThere) {
+    struct Case {
+        const char* edge;
+        Vec2 outside;  // viewport point past the edge
+        Vec2i cell;    // where it lands: on the edge or one past it
+    };
+    const float row = At(0, 20).y, column = At(20, 0).x;
+    const std::vector<Case> cases = {{"left", {-0.3f, row}, {0, 20}},
+                                     {"right", {1.4f, row}, {50, 20}},
+                                     {"bottom", {column, -0.5f}, {20, 0}},
+                                     {"top", {column, 1.2f}, {20, 50}}};
+    for (const Case& c : cases) {
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) logic->DeleteParticle(x, y);
+        Step(At(20, 20));  // the pointer arrives without a button
+        Primary(true);
+        Step(At(20, 20));
+        Step(c.outside);  // the line up to the edge is still drawn
+        EXPECT_EQ(brush->currentMousePos, c.cell) << c.edge;
+        const int atEdge = Count(sand);
+        Step(At(33, 37));  // back in, held down all along: no line from the edge
+        EXPECT_EQ(Count(sand), atEdge + 1) << c.edge;
+        EXPECT_EQ(TypeAt(33, 37), sand->type) << c.edge;
+        Primary(false);
+        Step(At(33, 37));
+    }
+}
+
 TEST_F(BrushTest, ANewTouchFarAwayPaintsTheJoiningLine) {
     Stroke({10, 10}, {10, 12});
     EXPECT_EQ(Count(sand), 3);
@@ -347,6 +375,23 @@ TEST_F(BrushTest, WheelCyclesTheMaterialUnlessShiftOrControlIsHeld) {
     Input::BeginFrame(1.0f / 60.0f);
     brush->GetScrollInput();
     EXPECT_EQ(static_cast<int>(log->Lines().size()), lines);  // no wheel: no log
+}
+
+TEST_F(BrushTest, OnlyTheLeftShiftAndControlKeysHoldTheWheelBack) {
+    const std::vector<std::pair<KeyCode, bool>> table = {{KeyCode::LeftShift, true},
+                                                         {KeyCode::LeftControl, true},
+                                                         {KeyCode::RightShift, false},
+                                                         {KeyCode::RightControl, false}};
+    for (auto [key, blocks] : table) {
+        brush->numKeyPressed = 1;
+        Input::FeedKey(key, true);
+        Input::FeedWheel({0, 1});
+        Input::BeginFrame(1.0f / 60.0f);
+        brush->GetScrollInput();
+        EXPECT_EQ(brush->numKeyPressed, blocks ? 1 : 2) << static_cast<int>(key);
+        Input::FeedKey(key, false);
+        Input::BeginFrame(1.0f / 60.0f);
+    }
 }
 
 TEST_F(BrushTest, PointerOverAUiElementIsReportedAndCanKeepTheBrushOff) {
