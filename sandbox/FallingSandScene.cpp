@@ -482,8 +482,9 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Slider* slider = ui::CreateSlider(controls, "ThicknessSlider", kMinThickness, kMaxThickness, kStartThickness);
     slider->wholeNumbers = true;
     slider->rect().Anchors({0, 0.5f}, {1, 0.5f}).Pivot({0.5f, 0.5f});
-    slider->rect().sizeDelta = {-(306 + 290), 84};
-    slider->rect().anchoredPosition = {(306 - 290) * 0.5f, 0};
+    // The track starts clear of the caption, so the handle at size 1 does not cover it.
+    slider->rect().sizeDelta = {-(340 + 290), 84};
+    slider->rect().anchoredPosition = {(340 - 290) * 0.5f, 0};
     slider->onValueChanged.AddListener([b = brushHandle, s = Handle<ui::Slider>(slider)](float) {
         DrawParticles* d = b.Get();
         const ui::Slider* sl = s.Get();
