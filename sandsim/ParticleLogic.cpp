@@ -83,23 +83,22 @@ void ParticleLogic::Setup() {
         chunkCol_[x] = x / chunkWidth;
         colEdge_[x] = (x % chunkWidth == 0 ? 1 : 0) | (x % chunkWidth == chunkWidth - 1 ? 2 : 0);
     }
-    markCol_.resize(simWidth);
-    for (int x = 0; x < simWidth; ++x) {
-        const int cx = chunkCol_[x];
-        markCol_[x] = {cx, std::min(cx + 1, storedCols - 1), std::max(cx - 1, 0)};
-    }
     chunkRow_.resize(simHeight);
     rowEdge_.resize(simHeight);
     for (int y = 0; y < simHeight; ++y) {
         chunkRow_[y] = y / chunkHeight;
         rowEdge_[y] = (y % chunkHeight == 0 ? 1 : 0) | (y % chunkHeight == chunkHeight - 1 ? 2 : 0);
     }
-    markRow_.resize(simHeight);
-    for (int y = 0; y < simHeight; ++y) {
-        const int cy = chunkRow_[y];
-        markRow_[y] = {cy * storedCols, std::min(cy + 1, storedRows - 1) * storedCols,
-                       std::max(cy - 1, 0) * storedCols};
-    }
+    chunkRowBase_.resize(simHeight);
+    for (int y = 0; y < simHeight; ++y) chunkRowBase_[y] = static_cast<uint32_t>(chunkRow_[y] * storedCols);
+    cross_.resize(chunks.size());
+    for (int cy = 0; cy < storedRows; ++cy)
+        for (int cx = 0; cx < storedCols; ++cx) {
+            auto at = [&](int col, int row) { return static_cast<uint32_t>(row * storedCols + col); };
+            cross_[at(cx, cy)] = {{at(cx, cy), at(std::min(cx + 1, storedCols - 1), cy),
+                                   at(std::max(cx - 1, 0), cy), at(cx, std::min(cy + 1, storedRows - 1)),
+                                   at(cx, std::max(cy - 1, 0))}};
+        }
 
     // 4. The registry's materials, sorted and renumbered when it started.
     ParticleManager* registry = ParticleManager::instance.Get();

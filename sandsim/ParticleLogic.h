@@ -144,6 +144,11 @@ private:
     void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
     void Spawn(Particle& p, int x, int y, uint8_t type, bool wait);  // CreateParticle
     void Vacate(Particle& p, int x, int y);                          // DeleteParticle
+    // MoveParticle between two different cells known to be inside.
+    void MoveInside(int x, int y, int nx, int ny, uint8_t type);
+    // The plain move of a test whose target (inside, not the mover's cell) is empty.
+    bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir);
+    friend struct ParticleShapes;
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
     void ProcessParticle(int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
@@ -159,16 +164,23 @@ private:
     // cell in its chunk, so the hot loop never divides.
     std::vector<int32_t> chunkCol_, chunkRow_;
     std::vector<uint8_t> colEdge_, rowEdge_;
-    // For marking a cell's chunk and the four around it (clamped): chunk column
-    // indexes by cell column and chunk-grid offsets by cell row.
-    struct ChunkColumn {
-        int32_t own, right, left;
+    // For marking a cell's chunk and the four around it (clamped): each chunk's
+    // five flag indexes (its own first), and the first chunk index of each cell row.
+    struct ChunkCross {
+        uint32_t at[5];
     };
-    struct ChunkRowOffsets {
-        int32_t own, up, down;
-    };
-    std::vector<ChunkColumn> markCol_;
-    std::vector<ChunkRowOffsets> markRow_;
+    std::vector<ChunkCross> cross_;
+    std::vector<uint32_t> chunkRowBase_;
+    uint32_t ChunkIndex(int x, int y) const { return chunkRowBase_[y] + static_cast<uint32_t>(chunkCol_[x]); }
+    void MarkCross(uint32_t chunk) {
+        const uint32_t* k = cross_[chunk].at;
+        Chunk* const flags = chunks.data();
+        flags[k[0]].updated = true;
+        flags[k[1]].updated = true;
+        flags[k[2]].updated = true;
+        flags[k[3]].updated = true;
+        flags[k[4]].updated = true;
+    }
     // Drawing skips cells whose unchanging colour is already in the buffer.
     bool staticColor_[256] = {};  // untextured and immortal: colour fixed per cell
     bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
@@ -202,19 +214,7 @@ inline ParticleObject* ParticleLogic::ParticleObjectFromType(uint8_t type) const
 
 // The hot writers read everything first and store last: a store through a byte
 // (the cell's type) could alias any value, which would force reloads after it.
-inline void ParticleLogic::MarkAround(int x, int y) {
-    const ChunkColumn c = markCol_[x];
-    const ChunkRowOffsets r = markRow_[y];
-    Chunk* const flags = chunks.data();
-    Chunk* const own = flags + r.own;
-    Chunk* const up = flags + r.up;
-    Chunk* const down = flags + r.down;
-    own[c.own].updated = true;
-    own[c.right].updated = true;
-    own[c.left].updated = true;
-    up[c.own].updated = true;
-    down[c.own].updated = true;
-}
+inline void ParticleLogic::MarkAround(int x, int y) { MarkCross(ChunkIndex(x, y)); }
 
 inline void ParticleLogic::Spawn(Particle& p, int x, int y, uint8_t type, bool wait) {
     const ParticleObject* m = byType_[type];

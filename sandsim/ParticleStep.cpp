@@ -62,36 +62,58 @@ void ParticleLogic::ChunkUpdateStep() {
 
 // ---------------------------------------------------------------- movement primitives
 
+// Spawn at (nx, ny) then Vacate (x, y), with the same draw and the same final
+// cells and marks, but every value read before the first store and each of the
+// chunks marked once: two neighbouring cells of one chunk mark the same five.
+inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type) {
+    const ParticleObject* m = byType_[type];
+    const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
+    const bool spreads = m->spread.strength > 0;
+    const bool mortal = !m->life.liveForever;
+    Particle& from = particles(x, y);
+    Particle& to = particles(nx, ny);
+    const int32_t fresh = spreads ? from.freshSpread - 1 : m->spread.freshForFrames;
+    const int32_t waitFrames = m->waitFrames;
+    const int32_t left = from.lifeTime - 1;
+    const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+    const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
+    MarkCross(chunk1);
+    if (__builtin_expect(chunk0 != chunk1, 0)) MarkCross(chunk0);
+    to.framesWaited = waitFrames;
+    to.freshSpread = fresh;
+    to.totalLifeTime = life;
+    to.lifeTime = mortal ? left : life;
+    to.type = type;
+    to.hasBeenUpdated = true;
+    from.framesWaited = 0;
+    from.freshSpread = 0;
+    from.lifeTime = 0;
+    from.totalLifeTime = 0;
+    from.type = 0;
+}
+
 void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
     const int nx = Clamp(pos.x + dir.x, 0, simWidth - 1);
     const int ny = Clamp(pos.y + dir.y, 0, simHeight - 1);
     // Callers always pass a neighbour inside the grid; a move onto itself would
     // delete the particle, so it is refused.
     if (nx == pos.x && ny == pos.y) return;
-    const ParticleObject* m = byType_[type];
-    Particle& from = particles(pos.x, pos.y);
-    Particle& to = particles(nx, ny);
-    Spawn(to, nx, ny, type, true);
-    // The mover keeps its remaining freshness and life, each one step shorter.
-    if (m->spread.strength > 0) to.freshSpread = from.freshSpread - 1;
-    if (!m->life.liveForever) to.lifeTime = from.lifeTime - 1;
-    Vacate(from, pos.x, pos.y);
-    to.hasBeenUpdated = true;
+    MoveInside(pos.x, pos.y, nx, ny, type);
+}
+
+inline bool ParticleLogic::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir) {
+    const int nx = pos.x + dir.x, ny = pos.y + dir.y;
+    if (particles(nx, ny).type != 0) return false;
+    MoveInside(pos.x, pos.y, nx, ny, m->type);
+    return true;
 }
 
 void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
     const int nx = Clamp(pos.x + velocity, 0, simWidth - 1);
     if (nx == pos.x) return;
-    const ParticleObject* m = byType_[type];
-    Particle& from = particles(pos.x, pos.y);
-    Particle& to = particles(nx, pos.y);
-    Spawn(to, nx, pos.y, type, true);
-    if (m->spread.strength > 0) to.freshSpread = from.freshSpread - 1;
-    if (!m->life.liveForever) to.lifeTime = from.lifeTime - 1;
-    Vacate(from, pos.x, pos.y);
-    to.hasBeenUpdated = true;
-    to.fluidHVel = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
-    from.fluidHVel = 0;
+    MoveInside(pos.x, pos.y, nx, pos.y, type);
+    particles(nx, pos.y).fluidHVel = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
+    particles(pos.x, pos.y).fluidHVel = 0;
 }
 
 bool ParticleLogic::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
@@ -153,32 +175,28 @@ bool ParticleLogic::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i d
 
 // ---------------------------------------------------------------- the four shapes of test
 
-namespace {
-
-struct Shapes {
+// Corrosion and pass-through are tested inline for their strength, so materials
+// without them (most) pay no call; the target of a vertical or diagonal move is
+// inside the grid (the caller's edge test) and not the mover's own cell.
+struct ParticleShapes {
     // Edge test done by the caller. Corrosion, pass-through, then a plain move.
-    static bool Vertical(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
-        if (g.CorrodeParticle(pos, m, dir, false)) return true;
-        if (g.CanPassThroughParticle(pos, m, dir, false)) return true;
-        if (g.CheckForAnyParticle(pos.x + dir.x, pos.y + dir.y)) return false;
-        g.MoveParticle(pos, m->type, dir);
-        return true;
+    [[gnu::always_inline]] static bool Vertical(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
+        if (m->corrosion.strength > 0 && g.CorrodeParticle(pos, m, dir, false)) return true;
+        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, dir, false)) return true;
+        return g.MoveIfEmpty(pos, m, dir);
     }
     // Diagonal moves never corrode.
-    static bool Diagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
-        if (g.CanPassThroughParticle(pos, m, dir, false)) return true;
-        if (g.CheckForAnyParticle(pos.x + dir.x, pos.y + dir.y)) return false;
-        g.MoveParticle(pos, m->type, dir);
-        return true;
+    [[gnu::always_inline]] static bool Diagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
+        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, dir, false)) return true;
+        return g.MoveIfEmpty(pos, m, dir);
     }
     static bool Sideways(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dx) {
-        if (g.CorrodeParticle(pos, m, {dx, 0}, true)) return true;
-        if (g.CanPassThroughParticle(pos, m, {dx, 0}, true)) return true;
+        if (m->corrosion.strength > 0 && g.CorrodeParticle(pos, m, {dx, 0}, true)) return true;
+        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, {dx, 0}, true)) return true;
         return g.DisperseParticle(pos, m, dx);
     }
 };
-
-}  // namespace
+using Shapes = ParticleShapes;
 
 bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) {
     if (pos.y == 0) return false;
