@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,12 @@ const char* JsonTypeName(const json& v) {
     if (v.is_string()) return "a string";
     if (v.is_array()) return "an array";
     return "an object";
+}
+
+// A wrong value as shown in a message: a name in quotes (as it stands, so text
+// that is not UTF-8 cannot stop the dump), anything else by its kind only.
+std::string Shown(const json& v) {
+    return v.is_string() ? "\"" + v.get<std::string>() + "\"" : JsonTypeName(v);
 }
 
 // ---------------------------------------------------------------- reading
@@ -142,6 +150,12 @@ private:
         if (!v.is_number()) return WrongType(v, path, "a number");
         double d = v.get<double>();
         if (!std::isfinite(d)) return Fail(path, "not a finite number");
+        // Beyond this the float is infinite, and would be written back as null.
+        if (std::fabs(d) > FLT_MAX) {
+            char text[64];
+            std::snprintf(text, sizeof text, "value %g is outside the range of a 32-bit float", d);
+            return Fail(path, text);
+        }
         out = static_cast<float>(d);
         return true;
     }
@@ -215,7 +229,7 @@ private:
             const json& m = v["mode"];
             if (m == "Blend") mode = GradientMode::Blend;
             else if (m == "Fixed") mode = GradientMode::Fixed;
-            else if (m.is_string()) return Fail(Join(path, "mode"), "unknown value " + m.dump() + " (Blend or Fixed)");
+            else if (m.is_string()) return Fail(Join(path, "mode"), "unknown value " + Shown(m) + " (Blend or Fixed)");
             else return WrongType(m, Join(path, "mode"), "\"Blend\" or \"Fixed\"");
         }
         if (v.contains("colorKeys")) {
@@ -290,7 +304,7 @@ private:
                 const json& w = v["wrap"];
                 if (w == "Repeat") wrap = WrapMode::Repeat;
                 else if (w == "Clamp") wrap = WrapMode::Clamp;
-                else return Fail(Join(path, "wrap"), "expected \"Repeat\" or \"Clamp\", got " + w.dump());
+                else return Fail(Join(path, "wrap"), "expected \"Repeat\" or \"Clamp\", got " + Shown(w));
             }
         } else {
             return WrongType(v, path, "an image file name, an object or null");
@@ -452,7 +466,38 @@ std::string FieldLinking(const json& doc, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Deeper documents are refused before parsing: copying, printing or checking a
+// value walks it recursively, and a material needs only a few levels.
+constexpr int kMaxJsonDepth = 64;
+
+bool TooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ParseJsonText(const std::string& text, json& out, std::string& problem) {
+    if (TooDeep(text)) {
+        problem = "malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
     try {
         out = json::parse(text);
         return true;

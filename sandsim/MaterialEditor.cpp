@@ -238,7 +238,8 @@ MaterialEdit EditMaterial(json& doc, const std::string& field, json value, const
         edit.notes.push_back("spread.freshForFrames raised from " + std::to_string(before) +
                              " to 1 because spread.strength is above 0");
     const nlohmann::ordered_json ordered = MaterialToJson(material);
-    edit.text = ordered.dump(2) + "\n";
+    // A bare word need not be UTF-8 text; the dump must not throw on it.
+    edit.text = ordered.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     doc = json::parse(edit.text);
     edit.ok = true;
     return edit;

@@ -1,0 +1,159 @@
+// Material files that must be refused without harm, edits that must not write a
+// file the loader then refuses, and the shipped assets against their presets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sandsim/MaterialAssets.h"
+#include "sandsim/MaterialEditor.h"
+#include "sandsim/ParticleObjectDefaults.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string Nested(const std::string& open, const std::string& close, int depth) {
+    std::string text;
+    text.reserve((open.size() + close.size()) * depth);
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+class Validation : public EngineTest {
+protected:
+    void Write(const std::string& name, const std::string& text) { std::ofstream(temp->File(name)) << text; }
+    std::string Read(const std::string& name) {
+        std::ifstream in(temp->File(name));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WritePreset(const std::string& preset, const std::string& name) {
+        auto m = ParticleObjectDefaults::Create(preset);
+        ASSERT_TRUE(SaveMaterial(*m, temp->File(name + ".json")));
+    }
+};
+
+struct BadFile {
+    const char* name;
+    std::string text;  // the material "Bad"
+    std::string line;  // the one error expected (file prefix added)
+};
+
+class BadFileIsLeftOut : public Validation, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFileIsLeftOut, WithOneShortErrorLine) {
+    const BadFile& c = GetParam();
+    WritePreset("Sand", "Good");
+    Write("Bad.json", c.text);
+    auto library = MaterialLibrary::LoadDirectory(temp->path().string());
+    ASSERT_EQ(library->materials().size(), 1u);
+    EXPECT_EQ(library->materials()[0]->name, "Good");
+    auto errors = log->Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], temp->File("Bad.json") + ": " + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFileIsLeftOut,
+    ::testing::Values(
+        // Deep enough to exhaust the stack of anything that walks it recursively.
+        BadFile{"DeeplyNested", R"({"texture": {"file": "x.png", "wrap": )" + Nested("[", "]", 1000000) + "}}",
+                "(file): malformed JSON: nested deeper than 64 levels"},
+        BadFile{"DeeplyNestedObjects", R"({"spread": )" + Nested(R"({"a": )", "}", 100) + "}",
+                "(file): malformed JSON: nested deeper than 64 levels"},
+        // A wrong value is named by its kind, not copied into the message.
+        BadFile{"WrapIsAnArray", R"({"texture": {"file": "x.png", "wrap": [1, 2, 3]}})",
+                "texture.wrap: expected \"Repeat\" or \"Clamp\", got an array"},
+        BadFile{"WrapIsAnUnknownName", R"({"texture": {"file": "x.png", "wrap": "Mirror"}})",
+                "texture.wrap: expected \"Repeat\" or \"Clamp\", got \"Mirror\""},
+        BadFile{"FloatOutOfRange", R"({"life": {"chance": 1e300}})",
+                "life.chance: value 1e+300 is outside the range of a 32-bit float"},
+        BadFile{"NegativeFloatOutOfRange", R"({"colors": {"colorKeys": [{"time": -1e39}]}})",
+                "colors.colorKeys[0].time: value -1e+39 is outside the range of a 32-bit float"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Validation, NestingAsDeepAsAMaterialNeedsIsAccepted) {
+    json doc;
+    std::string problem;
+    ASSERT_TRUE(ParseJsonText(Nested("[", "]", 64), doc, problem)) << problem;
+    EXPECT_FALSE(ParseJsonText(Nested("[", "]", 65), doc, problem));
+    EXPECT_EQ(problem, "malformed JSON: nested deeper than 64 levels");
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(ParseJsonText("{\"a\": \"" + std::string(100, '[') + "\\\"[\"}", doc, problem)) << problem;
+}
+
+// ---------------------------------------------------------------- editing
+
+struct BadEdit {
+    const char* name;
+    const char* field;
+    std::string value;    // as typed on the command line
+    std::string problem;  // the error after "M.json: "
+};
+
+class BadEditKeepsTheFile : public Validation, public ::testing::WithParamInterface<BadEdit> {};
+
+TEST_P(BadEditKeepsTheFile, AndSaysWhy) {
+    const BadEdit& c = GetParam();
+    WritePreset("Sand", "M");
+    const std::string before = Read("M.json");
+    MaterialEdit edit = EditMaterialFile(temp->File("M.json"), c.field, c.value);
+    EXPECT_FALSE(edit.ok);
+    EXPECT_EQ(edit.error, temp->File("M.json") + ": " + c.problem);
+    EXPECT_EQ(Read("M.json"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadEditKeepsTheFile,
+    ::testing::Values(
+        // Not valid UTF-8: taken as a bare word, it must not stop the program.
+        BadEdit{"InvalidTextAsMode", "colors.mode", "\xff", "colors.mode: unknown value \"\xff\" (Blend or Fixed)"},
+        BadEdit{"InvalidTextAsDirection", "moveChecks[0].moveDirection", "\xff\xfe",
+                "moveChecks[0].moveDirection: unknown value \"\xff\xfe\" (one of Down, RandomDownDiagonal, "
+                "DownRight, DownLeft, TowardsHorisontalVelocity, RandomHorisontal, Right, Left, Up, "
+                "RandomUpDiagonal, UpRight, UpLeft, PlusRandom, XRandom, EightRandom)"},
+        // A float the file cannot hold back would be written as null.
+        BadEdit{"ColourOutOfRange", "life.deathColor", "[1e300, 0, 0, 1]",
+                "life.deathColor[0]: value 1e+300 is outside the range of a 32-bit float"},
+        BadEdit{"DeepValue", "waitFrames", Nested("[", "]", 1000000),
+                "waitFrames: expected an integer, got a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Validation, DeeplyNestedFileIsRefusedByTheEditor) {
+    Write("M.json", R"({"spread": )" + Nested("[", "]", 1000000) + "}");
+    MaterialEdit edit = EditMaterialFile(temp->File("M.json"), "waitFrames", "2");
+    EXPECT_FALSE(edit.ok);
+    EXPECT_EQ(edit.error, temp->File("M.json") + ": (file): malformed JSON: nested deeper than 64 levels");
+}
+
+// ---------------------------------------------------------------- shipped assets
+
+// The shipped files are `material new PRESET` output with these edits: the types
+// give the registry its order (Sand first, Fire last), the air material is 0 like
+// an empty cell, and fire leaves smoke behind.
+TEST_F(Validation, ShippedMaterialsArePresetsWithTheirDocumentedEdits) {
+    struct Shipped {
+        const char* name;
+        int type;
+    };
+    const Shipped shipped[] = {{"Sand", 1},  {"Water", 2}, {"Solid", 3},      {"Gas", 4},  {"Snow", 5},
+                               {"Acid", 6},  {"Smoke", 7}, {"Corruption", 8}, {"Fire", 9}, {"Air", 0}};
+    for (const Shipped& s : shipped) {
+        std::ifstream in(MaterialDirectory() + "/" + s.name + ".json");
+        ASSERT_TRUE(in) << s.name;
+        std::stringstream text;
+        text << in.rdbuf();
+        json expected = json::parse(MaterialToJson(*ParticleObjectDefaults::Create(s.name)).dump());
+        expected["type"] = s.type;
+        if (std::string(s.name) == "Fire") expected["life"]["createOnDeath"] = "Smoke";
+        EXPECT_EQ(json::parse(text.str()), expected) << s.name;
+    }
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
