@@ -266,7 +266,10 @@ MaterialEdit EditMaterialFile(const std::string& path, const std::string& field,
     if (!ParseJsonText(valueText, value, problem)) value = valueText;  // a bare word is a string
 
     const fs::path dir = fs::path(path).parent_path();
+    // A link is an asset name, so a file of this folder: no paths (the loader
+    // would not find "../Other" or "sub/Other").
     auto linkExists = [&](const std::string& name) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
         std::error_code ec;
         return fs::is_regular_file(dir / (name + ".json"), ec);
     };

@@ -2,6 +2,7 @@
 // file the loader then refuses, and the shipped assets against their presets.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "waitFrames: expected an integer, got a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Validation, LinksNameMaterialsOfTheSameFolderNotPaths) {
+    std::filesystem::create_directories(temp->path() / "sub");
+    WritePreset("Smoke", "Other");
+    WritePreset("Fire", "sub/M");
+    WritePreset("Smoke", "sub/Smoke");
+    for (const char* name : {"../Other", "../sub/Smoke", "./Smoke"}) {
+        MaterialEdit edit = EditMaterialFile(temp->File("sub/M.json"), "life.createOnDeath", name);
+        EXPECT_FALSE(edit.ok) << name;
+        EXPECT_EQ(edit.error, temp->File("sub/M.json") + ": life.createOnDeath: no material named \"" + name + "\"");
+    }
+    EXPECT_TRUE(EditMaterialFile(temp->File("sub/M.json"), "life.createOnDeath", "Smoke").ok);
+    // What the editor accepts, the loader loads.
+    auto library = MaterialLibrary::LoadDirectory((temp->path() / "sub").string());
+    EXPECT_TRUE(library->errors.empty());
+    EXPECT_EQ(library->materials().size(), 2u);
+}
+
 TEST_F(Validation, DeeplyNestedFileIsRefusedByTheEditor) {
     Write("M.json", R"({"spread": )" + Nested("[", "]", 1000000) + "}");
     MaterialEdit edit = EditMaterialFile(temp->File("M.json"), "waitFrames", "2");
@@ -152,6 +170,22 @@ TEST_F(Validation, ShippedMaterialsArePresetsWithTheirDocumentedEdits) {
         expected["type"] = s.type;
         if (std::string(s.name) == "Fire") expected["life"]["createOnDeath"] = "Smoke";
         EXPECT_EQ(json::parse(text.str()), expected) << s.name;
+    }
+}
+
+// Snow and corruption show one hard-edged shade on each half of the colour keys.
+TEST_F(Validation, FixedGradientPresetsShowOneShadePerHalf) {
+    struct Case {
+        const char* preset;
+        Rgba lower, upper;
+    };
+    for (const Case& c : {Case{"Snow", {0.941f, 0.941f, 0.941f, 1}, {0.909f, 0.909f, 0.909f, 1}},
+                          Case{"Corruption", {0.192f, 0.745f, 0.886f, 1}, {0.149f, 0.717f, 0.909f, 1}}}) {
+        auto m = ParticleObjectDefaults::Create(c.preset);
+        for (float t : {0.0f, 0.2f, 0.49f})
+            EXPECT_EQ(m->colors.Evaluate(t), c.lower) << c.preset << " at " << t;
+        for (float t : {0.51f, 0.8f, 1.0f})
+            EXPECT_EQ(m->colors.Evaluate(t), c.upper) << c.preset << " at " << t;
     }
 }
 
