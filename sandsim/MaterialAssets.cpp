@@ -1,5 +1,7 @@
 #include "sandsim/MaterialAssets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cctype>
@@ -575,19 +577,29 @@ nlohmann::ordered_json MaterialToJson(const ParticleObject& m) {
     return j;
 }
 
-bool SaveMaterial(const ParticleObject& material, const std::string& path, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (error) *error = "cannot open " + path + " for writing";
+bool WriteFileReplacing(const std::string& path, const std::string& text, std::string* error) {
+    // Write beside the file, sync, then rename over it: a failed or interrupted
+    // write leaves the old file whole instead of an empty or half one.
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        if (error) *error = "cannot open " + temp + " for writing";
         return false;
     }
-    out << MaterialToJson(material).dump(2) << "\n";
-    out.close();
-    if (!out) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
         if (error) *error = "cannot write " + path;
         return false;
     }
     return true;
+}
+
+bool SaveMaterial(const ParticleObject& material, const std::string& path, std::string* error) {
+    return WriteFileReplacing(path, MaterialToJson(material).dump(2) + "\n", error);
 }
 
 // ---------------------------------------------------------------- library
@@ -625,7 +637,8 @@ std::shared_ptr<MaterialLibrary> MaterialLibrary::LoadDirectory(const std::strin
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+        if (std::error_code entryError; it->is_regular_file(entryError) && it->path().extension() == ".json")
+            files.push_back(it->path());
     if (ec) {
         MaterialError e{dir, "(folder)", "cannot read the material folder: " + ec.message()};
         Log::Error("%s", e.Line().c_str());

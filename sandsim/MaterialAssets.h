@@ -49,6 +49,8 @@ bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& pr
 
 // Writes the material as formatted JSON. False (and a reason) on failure.
 bool SaveMaterial(const ParticleObject& material, const std::string& path, std::string* error = nullptr);
+// Replaces the file's content as a whole (temporary file, sync, rename).
+bool WriteFileReplacing(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 // The asset name of a material file: its file name without the .json extension.
 std::string AssetNameOf(const std::string& path);

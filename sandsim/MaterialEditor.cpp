@@ -275,10 +275,7 @@ MaterialEdit EditMaterialFile(const std::string& path, const std::string& field,
     };
     edit = EditMaterial(doc, field, std::move(value), path, dir.string(), linkExists);
     if (!edit.ok) return edit;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << edit.text;
-    out.close();
-    if (!out) {
+    if (!WriteFileReplacing(path, edit.text)) {
         edit.ok = false;
         edit.error = path + ": (file): cannot write the file";
     }

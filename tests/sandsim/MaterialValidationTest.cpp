@@ -191,3 +191,23 @@ TEST_F(Validation, FixedGradientPresetsShowOneShadePerHalf) {
 
 }  // namespace
 }  // namespace sandsmash::testing
+
+namespace sandsmash::testing {
+namespace {
+
+TEST_F(Validation, SavingReplacesTheFileWholeAndLeavesNoTemporaryBehind) {
+    WritePreset("Sand", "Grain");
+    const std::string before = Read("Grain.json");
+    WritePreset("Water", "Grain");
+    EXPECT_NE(Read("Grain.json"), before);
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(temp->path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2);  // Grain.json and the preference store, nothing else
+    // A place that cannot be written reports it and creates nothing.
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(temp->File("no-such-dir/Grain.json"), "{}", &error));
+    EXPECT_NE(error.find("no-such-dir"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
