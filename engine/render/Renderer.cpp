@@ -70,9 +70,9 @@ void main() {
         float ndl = dot(n, l);
         float wrapped = max(ndl, 0.0) * 0.8 + (ndl * 0.5 + 0.5) * 0.2;
         vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
+        float highlight = pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
-        c.rgb = c.rgb * (uAmbient + uLightColor * wrapped) + uLightColor * spec + vec3(rim);
+        c.rgb = c.rgb * (uAmbient + uLightColor * wrapped) + uLightColor * highlight + vec3(rim);
     }
     if (c.a < 0.004) discard;
     fragColor = c;
