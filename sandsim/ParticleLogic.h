@@ -135,6 +135,18 @@ private:
     }
     // All eight neighbours occupied or outside.
     bool Enclosed(int x, int y) const {
+        if (static_cast<unsigned>(x - 1) < static_cast<unsigned>(simWidth - 2) &&
+            static_cast<unsigned>(y - 1) < static_cast<unsigned>(simHeight - 2)) {
+            // Inside the border: the three cells below, the two beside and the
+            // three above, with no edge tests (the fill decides, not the order).
+            const Particle* c = &particles(x, y);
+            const size_t w = static_cast<size_t>(simWidth);
+            const Particle* below = c - w;
+            const Particle* above = c + w;
+            return (below[-1].type != 0) & (below[0].type != 0) & (below[1].type != 0) &
+                   (c[-1].type != 0) & (c[1].type != 0) & (above[-1].type != 0) &
+                   (above[0].type != 0) & (above[1].type != 0);
+        }
         return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
                CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
                CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x - 1, y + 1) &&

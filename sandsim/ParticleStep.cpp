@@ -195,13 +195,40 @@ struct ParticleShapes {
         if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, {dx, 0}, true)) return true;
         return g.DisperseParticle(pos, m, dx);
     }
+
+    // The downward tests, which nearly every falling material runs first, inline in the scan.
+    [[gnu::always_inline]] static bool Down(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+        if (pos.y == 0) return false;
+        return Vertical(g, pos, m, {0, -1});
+    }
+    [[gnu::always_inline]] static bool RandomDownDiagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+        if (pos.y == 0) return false;
+        const int dx = Random::Value() > 0.499f ? 1 : -1;
+        if ((dx > 0 && pos.x == g.simWidth - 1) || (dx < 0 && pos.x == 0)) return false;
+        return Diagonal(g, pos, m, {dx, -1});
+    }
+    [[gnu::always_inline]] static bool DownRight(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+        if (pos.y == 0 || pos.x == g.simWidth - 1) return false;
+        return Diagonal(g, pos, m, {1, -1});
+    }
+    [[gnu::always_inline]] static bool DownLeft(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+        if (pos.x == 0 || pos.y == 0) return false;
+        return Diagonal(g, pos, m, {-1, -1});
+    }
+    // CheckParticleMove with those four inline.
+    [[gnu::always_inline]] static bool Test(ParticleLogic& g, MoveDirection d, Vec2i pos, ParticleObject* m) {
+        switch (d) {
+            case MoveDirection::Down: return Down(g, pos, m);
+            case MoveDirection::RandomDownDiagonal: return RandomDownDiagonal(g, pos, m);
+            case MoveDirection::DownRight: return DownRight(g, pos, m);
+            case MoveDirection::DownLeft: return DownLeft(g, pos, m);
+            default: return g.CheckParticleMove(d, pos, m);
+        }
+    }
 };
 using Shapes = ParticleShapes;
 
-bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) {
-    if (pos.y == 0) return false;
-    return Shapes::Vertical(*this, pos, m, {0, -1});
-}
+bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) { return Shapes::Down(*this, pos, m); }
 
 bool ParticleLogic::CheckParticleUp(Vec2i pos, ParticleObject* m) {
     if (pos.y == simHeight - 1) return false;
@@ -209,20 +236,15 @@ bool ParticleLogic::CheckParticleUp(Vec2i pos, ParticleObject* m) {
 }
 
 bool ParticleLogic::CheckParticleRandomDownDiagonal(Vec2i pos, ParticleObject* m) {
-    if (pos.y == 0) return false;
-    const int dx = Random::Value() > 0.499f ? 1 : -1;
-    if ((dx > 0 && pos.x == simWidth - 1) || (dx < 0 && pos.x == 0)) return false;
-    return Shapes::Diagonal(*this, pos, m, {dx, -1});
+    return Shapes::RandomDownDiagonal(*this, pos, m);
 }
 
 bool ParticleLogic::CheckParticleDownRight(Vec2i pos, ParticleObject* m) {
-    if (pos.y == 0 || pos.x == simWidth - 1) return false;
-    return Shapes::Diagonal(*this, pos, m, {1, -1});
+    return Shapes::DownRight(*this, pos, m);
 }
 
 bool ParticleLogic::CheckParticleDownLeft(Vec2i pos, ParticleObject* m) {
-    if (pos.x == 0 || pos.y == 0) return false;
-    return Shapes::Diagonal(*this, pos, m, {-1, -1});
+    return Shapes::DownLeft(*this, pos, m);
 }
 
 bool ParticleLogic::CheckParticleRandomUpDiagonal(Vec2i pos, ParticleObject* m) {
@@ -452,7 +474,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     if (!(enclosedIsInert_[p.type] && Enclosed(x, y))) {
         for (const ParticleMoveChecks& rule : m->moveChecks) {
             if (Random::Value() < rule.movementChance) {
-                if (CheckParticleMove(rule.moveDirection, pos, m)) break;
+                if (Shapes::Test(*this, rule.moveDirection, pos, m)) break;
             } else if (!rule.continueIfFailed) {
                 UpdateSurroundingChunks(x, y);
                 break;
