@@ -147,6 +147,10 @@ void ParticleLogic::RefreshMaterialTable() {
         staticColor_[t] = !m->texture && m->life.liveForever;
         enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
                               m->dispersionSpeedMin >= 1;
+        hot_[t] = static_cast<uint8_t>((m->collision.empty() ? 0 : kCollides) |
+                                       (m->life.liveForever ? 0 : kMortal) |
+                                       (m->spread.strength > 0 ? kSpreads : 0) |
+                                       (enclosedIsInert_[t] ? kEnclosedIsInert : 0));
     }
 }
 

@@ -162,7 +162,7 @@ private:
     bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir);
     friend struct ParticleShapes;
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
-    void ProcessParticle(int x, int y);
+    void ProcessParticle(Particle& p, int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
     void RefreshMaterialTable();
     Rgba CellColor(const Particle& p, const ParticleObject* m, int x, int y) const;
@@ -196,6 +196,9 @@ private:
     // Drawing skips cells whose unchanging colour is already in the buffer.
     bool staticColor_[256] = {};  // untextured and immortal: colour fixed per cell
     bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
+    // What the scan asks of every particle's material, one byte per type.
+    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8 };
+    uint8_t hot_[256] = {};
     std::vector<uint16_t> drawn_;
     const ParticleObject* drawnAir_ = nullptr;
     Rgba drawnBackground_;

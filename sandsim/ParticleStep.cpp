@@ -447,18 +447,20 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 // Steps 5 to 10 for one particle of an active chunk that is not waiting. Out of
 // line so the scan loop around it stays small.
-[[gnu::noinline]] void ParticleLogic::ProcessParticle(int x, int y) {
-    Particle& p = particles(x, y);
+[[gnu::noinline]] void ParticleLogic::ProcessParticle(Particle& p, int x, int y) {
     const Vec2i pos{x, y};
-    ParticleObject* m = byType_[p.type];
-    if (!m->collision.empty()) {
+    uint8_t type = p.type;
+    ParticleObject* m = byType_[type];
+    if (hot_[type] & kCollides) {
         CollideWithParticles(pos, m);
         // A reaction may have turned the cell into another material (which acts
         // at once below) or emptied it (air).
-        m = byType_[p.type];
+        type = p.type;
+        m = byType_[type];
     }
+    const uint8_t hot = hot_[type];
 
-    if (!m->life.liveForever && p.lifeTime <= 0) {
+    if ((hot & kMortal) && p.lifeTime <= 0) {
         const ParticleObject* next = m->life.createOnDeath;
         if (next && Random::Value() < m->life.chance)
             CreateParticle(next->type, x, y);
@@ -471,7 +473,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     // material that neither corrodes, passes through nor makes zero-cell sideways
     // moves, fails every test whatever the draws give, and its failed draws mark
     // nothing (its four sides are occupied): its rules could change nothing.
-    if (!(enclosedIsInert_[p.type] && Enclosed(x, y))) {
+    if (!((hot & kEnclosedIsInert) && Enclosed(x, y))) {
         for (const ParticleMoveChecks& rule : m->moveChecks) {
             if (Random::Value() < rule.movementChance) {
                 if (Shapes::Test(*this, rule.moveDirection, pos, m)) break;
@@ -484,12 +486,12 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
     // A particle that moved paid its step of life and freshness in the move and
     // left an empty cell behind; after a swap this ages the other particle.
-    if (p.lifeTime >= 1 && !m->life.liveForever) {
+    if ((hot & kMortal) && p.lifeTime >= 1) {
         --p.lifeTime;
         UpdateSurroundingChunksNoCheck(x, y);
     }
 
-    if (m->spread.strength > 0) {
+    if (hot & kSpreads) {
         if (p.freshSpread >= 1) {
             UpdateSurroundingChunksNoCheck(x, y);
             --p.freshSpread;
@@ -555,7 +557,7 @@ void ParticleLogic::ParticlePhysicsStep() {
                     MarkAround(cx, y);
                     continue;
                 }
-                ProcessParticle(cx, y);
+                ProcessParticle(p, cx, y);
             }
         }
     }
