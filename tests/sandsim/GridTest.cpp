@@ -299,5 +299,44 @@ TEST_F(Grid, ParticlePaintedBetweenStepsIsSimulatedInsideASleepingChunk) {
     EXPECT_EQ(TypeAt(30, 30), 0);
 }
 
+struct MoveMarkCase {
+    const char* name;
+    Vec2i from, dir;
+    bool sideways;  // MoveLiquidParticle by dir.x rather than MoveParticle
+    std::vector<Vec2i> marked;
+};
+
+class MoveMarking : public SandTest, public ::testing::WithParamInterface<MoveMarkCase> {};
+
+// A move marks the chunks around the cell it fills and around the cell it
+// leaves, also when the two lie in different chunks.
+TEST_P(MoveMarking, MarksTheChunksAroundBothCells) {
+    const MoveMarkCase& c = GetParam();
+    ParticleLogic& g = MakeWorld(75, 75, 25, 25);  // 3 x 3 chunks
+    Put(kSand, c.from.x, c.from.y);
+    SleepAllChunks();
+    if (c.sideways)
+        g.MoveLiquidParticle(c.from, kSand, c.dir.x);
+    else
+        g.MoveParticle(c.from, kSand, c.dir);
+    EXPECT_EQ(TypeAt(c.from.x + c.dir.x, c.from.y + c.dir.y), kSand);
+    auto expected = c.marked;
+    auto order = [](Vec2i a, Vec2i b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    std::sort(expected.begin(), expected.end(), order);
+    EXPECT_EQ(MarkedChunks(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveMarking,
+    ::testing::Values(
+        MoveMarkCase{"WithinAChunk", {30, 30}, {0, -1}, false, {{1, 1}, {0, 1}, {2, 1}, {1, 0}, {1, 2}}},
+        MoveMarkCase{"DownIntoTheChunkBelow", {30, 25}, {0, -1}, false,
+                     {{1, 1}, {0, 1}, {2, 1}, {1, 0}, {1, 2}, {0, 0}, {2, 0}}},
+        MoveMarkCase{"SidewaysIntoTheChunkToTheLeft", {25, 30}, {-1, 0}, true,
+                     {{1, 1}, {0, 1}, {2, 1}, {1, 0}, {1, 2}, {0, 0}, {0, 2}}},
+        MoveMarkCase{"DiagonalIntoTheCornerChunk", {25, 25}, {-1, -1}, false,
+                     {{1, 1}, {0, 1}, {2, 1}, {1, 0}, {1, 2}, {0, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sandsmash::testing

@@ -156,5 +156,46 @@ TEST_F(Scan, MovementAloneNeverLosesOrDuplicatesAParticle) {
     }
 }
 
+struct GapCase {
+    const char* name;
+    Vec2i cell, gap;
+};
+
+class WalledIn : public SandTest, public ::testing::WithParamInterface<GapCase> {};
+
+// A particle is passed over as walled in only when all eight neighbours are
+// taken (or outside): with any one of them free, in the middle of the grid or
+// at its border, its random-neighbour rule finds the gap.
+TEST_P(WalledIn, OneFreeNeighbourLetsTheParticleMove) {
+    const GapCase& c = GetParam();
+    ParticleObject* hopper = NewMaterial("Hopper");
+    hopper->moveChecks = {{D::EightRandom, 1}};
+    ParticleLogic& g = MakeWorld(25, 25, 25, 25, {hopper});
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Vec2i n{c.cell.x + dx, c.cell.y + dy};
+            if ((dx != 0 || dy != 0) && !(n == c.gap)) Put(kSolid, n.x, n.y);
+        }
+    Put(hopper->type, c.cell.x, c.cell.y);
+    // One pick in eight per step: (7/8)^200 < 1e-11. A blocked pick marks
+    // nothing, so the chunk is kept awake.
+    for (int i = 0; i < 200 && TypeAt(c.gap.x, c.gap.y) == 0; ++i) {
+        WakeAllChunks();
+        g.ParticlePhysicsStep();
+    }
+    EXPECT_EQ(TypeAt(c.gap.x, c.gap.y), hopper->type);
+    EXPECT_EQ(TypeAt(c.cell.x, c.cell.y), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, WalledIn,
+    ::testing::Values(GapCase{"MiddleBelowLeft", {10, 10}, {9, 9}}, GapCase{"MiddleBelow", {10, 10}, {10, 9}},
+                      GapCase{"MiddleBelowRight", {10, 10}, {11, 9}}, GapCase{"MiddleLeft", {10, 10}, {9, 10}},
+                      GapCase{"MiddleRight", {10, 10}, {11, 10}}, GapCase{"MiddleAboveLeft", {10, 10}, {9, 11}},
+                      GapCase{"MiddleAbove", {10, 10}, {10, 11}}, GapCase{"MiddleAboveRight", {10, 10}, {11, 11}},
+                      GapCase{"CornerAboveRight", {0, 0}, {1, 1}}, GapCase{"TopEdgeBelow", {12, 24}, {12, 23}},
+                      GapCase{"RightEdgeLeft", {24, 12}, {23, 12}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sandsmash::testing
