@@ -92,6 +92,7 @@ void ParticleLogic::Setup() {
     chunkRowBase_.resize(simHeight);
     for (int y = 0; y < simHeight; ++y) chunkRowBase_[y] = static_cast<uint32_t>(chunkRow_[y] * storedCols);
     cross_.resize(chunks.size());
+    crossStamp_.assign(chunks.size(), 0);
     for (int cy = 0; cy < storedRows; ++cy)
         for (int cx = 0; cx < storedCols; ++cx) {
             auto at = [&](int col, int row) { return static_cast<uint32_t>(row * storedCols + col); };

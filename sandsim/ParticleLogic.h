@@ -184,6 +184,19 @@ private:
     std::vector<ChunkCross> cross_;
     std::vector<uint32_t> chunkRowBase_;
     uint32_t ChunkIndex(int x, int y) const { return chunkRowBase_[y] + static_cast<uint32_t>(chunkCol_[x]); }
+    // During the scan, the chunks whose five marks were all set by a move in
+    // this step (marks are only cleared after the scan), so later moves there
+    // skip them. crossStamp_[c] == scanStamp_ means done; scanStamp_ is 0
+    // outside the scan, a value no entry holds then.
+    std::vector<uint32_t> crossStamp_;
+    uint32_t scanStamp_ = 0;
+    uint32_t lastStamp_ = 0;
+    void MarkCrossOnce(uint32_t chunk) {
+        uint32_t& stamp = crossStamp_[chunk];
+        if (__builtin_expect(stamp == scanStamp_, 1)) return;
+        MarkCross(chunk);
+        stamp = scanStamp_;
+    }
     void MarkCross(uint32_t chunk) {
         const uint32_t* k = cross_[chunk].at;
         Chunk* const flags = chunks.data();

@@ -77,8 +77,13 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     const int32_t left = from.lifeTime - 1;
     const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
-    MarkCross(chunk1);
-    if (__builtin_expect(chunk0 != chunk1, 0)) MarkCross(chunk0);
+    if (scanStamp_ != 0) {
+        MarkCrossOnce(chunk1);
+        if (__builtin_expect(chunk0 != chunk1, 0)) MarkCrossOnce(chunk0);
+    } else {
+        MarkCross(chunk1);
+        if (chunk0 != chunk1) MarkCross(chunk0);
+    }
     to.framesWaited = waitFrames;
     to.freshSpread = fresh;
     to.totalLifeTime = life;
@@ -507,6 +512,11 @@ void ParticleLogic::ParticlePhysicsStep() {
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
     const int chunkCols = chunks.width();
     const int32_t* chunkCol = chunkCol_.data();
+    if (++lastStamp_ == 0) {
+        std::fill(crossStamp_.begin(), crossStamp_.end(), 0u);
+        lastStamp_ = 1;
+    }
+    scanStamp_ = lastStamp_;
     for (int y = 0; y < height; ++y) {
         Particle* row = &particles(0, y);
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
@@ -561,6 +571,7 @@ void ParticleLogic::ParticlePhysicsStep() {
             }
         }
     }
+    scanStamp_ = 0;
     DrawParticles();
     ChunkUpdateStep();
     ++stepCount_;
