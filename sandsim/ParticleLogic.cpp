@@ -143,7 +143,8 @@ void ParticleLogic::RefreshMaterialTable() {
     const size_t n = std::min(particleObjects.size(), size_t{255});
     for (size_t i = 0; i < n; ++i)
         if (particleObjects[i]) byType_[i + 1] = particleObjects[i];
-    for (int t = 0; t < 256; ++t) {
+    // Types past the registered ones are air: their entries are copies of entry 0.
+    const auto fill = [&](int t) {
         const ParticleObject* m = byType_[t];
         staticColor_[t] = !m->texture && m->life.liveForever;
         enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
@@ -152,7 +153,12 @@ void ParticleLogic::RefreshMaterialTable() {
                                        (m->life.liveForever ? 0 : kMortal) |
                                        (m->spread.strength > 0 ? kSpreads : 0) |
                                        (enclosedIsInert_[t] ? kEnclosedIsInert : 0));
-    }
+    };
+    fill(0);
+    for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
+    std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);
+    std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
+    std::fill(std::begin(hot_) + n + 1, std::end(hot_), hot_[0]);
 }
 
 void ParticleLogic::Update() {
