@@ -164,6 +164,8 @@ private:
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
     void ProcessParticle(Particle& p, int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
+    // Picks one of kNeighbourMoves[first, first + count) at random (nothing when all are occupied).
+    bool RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count);
     void RefreshMaterialTable();
     Rgba CellColor(const Particle& p, const ParticleObject* m, int x, int y) const;
 

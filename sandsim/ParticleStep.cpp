@@ -291,82 +291,51 @@ bool ParticleLogic::CheckParticleLeft(Vec2i pos, ParticleObject* m) {
     return Shapes::Sideways(*this, pos, m, -1);
 }
 
-bool ParticleLogic::CheckParticlePlusRandom(Vec2i pos, ParticleObject* m) {
-    const int x = pos.x, y = pos.y;
-    if (CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x + 1, y) &&
-        CheckForAnyParticle(x, y - 1) && CheckForAnyParticle(x - 1, y))
-        return false;
+namespace {
+
+// The eight neighbours in the order the random tests number them: the plus
+// shape is 0..3, the X shape 4..7. Sideways moves pass through as liquids.
+struct NeighbourMove {
+    Vec2i dir;
+    bool liquid;
+    bool (ParticleLogic::*test)(Vec2i, ParticleObject*);
+};
+constexpr NeighbourMove kNeighbourMoves[8] = {
+    {{0, 1}, false, &ParticleLogic::CheckParticleUp},
+    {{1, 0}, true, &ParticleLogic::CheckParticleRight},
+    {{0, -1}, false, &ParticleLogic::CheckParticleDown},
+    {{-1, 0}, true, &ParticleLogic::CheckParticleLeft},
+    {{1, 1}, false, &ParticleLogic::CheckParticleUpRight},
+    {{1, -1}, false, &ParticleLogic::CheckParticleDownRight},
+    {{-1, -1}, false, &ParticleLogic::CheckParticleDownLeft},
+    {{-1, 1}, false, &ParticleLogic::CheckParticleUpLeft},
+};
+
+}  // namespace
+
+bool ParticleLogic::RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count) {
+    bool enclosed = true;
+    for (int i = first; i < first + count && enclosed; ++i)
+        enclosed = CheckForAnyParticle(pos.x + kNeighbourMoves[i].dir.x, pos.y + kNeighbourMoves[i].dir.y);
+    if (enclosed) return false;
     // One draw; a blocked pick is not retried.
-    switch (Random::Range(0, 4)) {
-        case 0:
-            if (Inside(x, y + 1) && CanPassThroughParticle(pos, m, {0, 1}, false)) return true;
-            return CheckParticleUp(pos, m);
-        case 1:
-            if (Inside(x + 1, y) && CanPassThroughParticle(pos, m, {1, 0}, true)) return true;
-            return CheckParticleRight(pos, m);
-        case 2:
-            if (Inside(x, y - 1) && CanPassThroughParticle(pos, m, {0, -1}, false)) return true;
-            return CheckParticleDown(pos, m);
-        default:
-            if (Inside(x - 1, y) && CanPassThroughParticle(pos, m, {-1, 0}, true)) return true;
-            return CheckParticleLeft(pos, m);
-    }
+    const NeighbourMove& pick = kNeighbourMoves[first + Random::Range(0, count)];
+    if (Inside(pos.x + pick.dir.x, pos.y + pick.dir.y) &&
+        CanPassThroughParticle(pos, m, pick.dir, pick.liquid))
+        return true;
+    return (this->*pick.test)(pos, m);
+}
+
+bool ParticleLogic::CheckParticlePlusRandom(Vec2i pos, ParticleObject* m) {
+    return RandomNeighbourMove(pos, m, 0, 4);
 }
 
 bool ParticleLogic::CheckParticleXRandom(Vec2i pos, ParticleObject* m) {
-    const int x = pos.x, y = pos.y;
-    if (CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x + 1, y - 1) &&
-        CheckForAnyParticle(x - 1, y - 1) && CheckForAnyParticle(x - 1, y + 1))
-        return false;
-    switch (Random::Range(0, 4)) {
-        case 0:
-            if (Inside(x + 1, y + 1) && CanPassThroughParticle(pos, m, {1, 1}, false)) return true;
-            return CheckParticleUpRight(pos, m);
-        case 1:
-            if (Inside(x + 1, y - 1) && CanPassThroughParticle(pos, m, {1, -1}, false)) return true;
-            return CheckParticleDownRight(pos, m);
-        case 2:
-            if (Inside(x - 1, y - 1) && CanPassThroughParticle(pos, m, {-1, -1}, false)) return true;
-            return CheckParticleDownLeft(pos, m);
-        default:
-            if (Inside(x - 1, y + 1) && CanPassThroughParticle(pos, m, {-1, 1}, false)) return true;
-            return CheckParticleUpLeft(pos, m);
-    }
+    return RandomNeighbourMove(pos, m, 4, 4);
 }
 
 bool ParticleLogic::CheckParticleEightRandom(Vec2i pos, ParticleObject* m) {
-    const int x = pos.x, y = pos.y;
-    if (CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x + 1, y) &&
-        CheckForAnyParticle(x, y - 1) && CheckForAnyParticle(x - 1, y) &&
-        CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x + 1, y - 1) &&
-        CheckForAnyParticle(x - 1, y - 1) && CheckForAnyParticle(x - 1, y + 1))
-        return false;
-    switch (Random::Range(0, 8)) {
-        case 0:
-            if (Inside(x, y + 1) && CanPassThroughParticle(pos, m, {0, 1}, false)) return true;
-            return CheckParticleUp(pos, m);
-        case 1:
-            if (Inside(x + 1, y) && CanPassThroughParticle(pos, m, {1, 0}, true)) return true;
-            return CheckParticleRight(pos, m);
-        case 2:
-            if (Inside(x, y - 1) && CanPassThroughParticle(pos, m, {0, -1}, false)) return true;
-            return CheckParticleDown(pos, m);
-        case 3:
-            if (Inside(x - 1, y) && CanPassThroughParticle(pos, m, {-1, 0}, true)) return true;
-            return CheckParticleLeft(pos, m);
-        case 4:
-            if (Inside(x + 1, y + 1) && CanPassThroughParticle(pos, m, {1, 1}, false)) return true;
-            return CheckParticleUpRight(pos, m);
-        case 5:
-            if (Inside(x + 1, y - 1) && CanPassThroughParticle(pos, m, {1, -1}, false)) return true;
-            return CheckParticleDownRight(pos, m);
-        case 6:
-            if (Inside(x - 1, y - 1) && CanPassThroughParticle(pos, m, {-1, -1}, false)) return true;
-            return CheckParticleDownLeft(pos, m);
-        default:
-            if (Inside(x - 1, y + 1) && CanPassThroughParticle(pos, m, {-1, 1}, false)) return true;
-            return CheckParticleUpLeft(pos, m);
-    }
+    return RandomNeighbourMove(pos, m, 0, 8);
 }
 
 bool ParticleLogic::CheckParticleMove(MoveDirection direction, Vec2i pos, ParticleObject* m) {
