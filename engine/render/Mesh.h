@@ -83,6 +83,16 @@ public:
     Blend blend = Blend::Opaque;
     float specular = 0.25f;   // strength of the light's highlight on lit materials
 
+    // Burning away (engine/fx DissolveEffect animates these on its own copy):
+    // above 0 the mesh draws with the dissolve shader, cut away where the noise
+    // lies below the amount, with a glowing rim dissolveEdgeWidth wide (in noise
+    // units) along the cut. The noise is sampled in the mesh's own space.
+    float dissolveAmount = 0;
+    float dissolveEdgeWidth = 0.1f;
+    Rgba dissolveEdgeColor = Rgba::Hex(0xFF7A1F);
+    float dissolveNoiseScale = 1;          // noise repetitions per object unit
+    std::shared_ptr<Image> dissolveNoise;  // grey noise, full range; null: nothing is cut before 1
+
     static std::shared_ptr<Material> Create(Rgba color, Shading shading = Shading::Lit);
     // A copy to change without touching the others that share this one.
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }

@@ -268,6 +268,7 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(4, bufs);
     if (world_.id) gl::DeleteProgram(world_.id);
     if (ui_.id) gl::DeleteProgram(ui_.id);
+    if (dissolve_.id) gl::DeleteProgram(dissolve_.id);
 }
 
 bool Renderer::BuildPrograms(bool gles) {
@@ -283,6 +284,7 @@ bool Renderer::BuildPrograms(bool gles) {
         Log::Error("The UI shader did not build: %s", error.c_str());
         return false;
     }
+    BuildDissolveProgram(header);
     return true;
 }
 
@@ -569,6 +571,12 @@ void Renderer::RenderCamera(Camera& cam) {
         Mat4 model = mr->transform().localToWorldMatrix();
         float nm[9];
         NormalMatrix(model, nm);
+        if (m && m->dissolveAmount > 0 && dissolve_.id) {
+            const DissolveLight light{lightDir, Rgba{lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity}, ambient};
+            DrawDissolving(*g, *m, model, nm, viewProj, cam, light, blend);
+            gl::UseProgram(world_.id);
+            return;
+        }
         gl::UniformMatrix4fv(world_.U("uModel"), 1, GL_FALSE, model.m);
         gl::UniformMatrix3fv(world_.U("uNormalMat"), 1, GL_FALSE, nm);
         Rgba c = m ? m->color : Rgba::Hex(0xFF00FF);

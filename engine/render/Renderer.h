@@ -70,6 +70,14 @@ private:
     };
 
     bool BuildPrograms(bool gles);
+    // The dissolve pass (RendererDissolve.cpp): meshes whose material is burning away.
+    bool BuildDissolveProgram(const std::string& header);
+    struct DissolveLight {
+        Vec3 direction;
+        Rgba color, ambient;  // color already times the intensity
+    };
+    void DrawDissolving(const GpuMesh& g, const Material& m, const Mat4& model, const float normalMat[9],
+                        const Mat4& viewProj, const Camera& cam, const DissolveLight& light, int blend);
     unsigned BindTexture(const std::shared_ptr<Image>& image);
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
     void RenderCamera(Camera& cam);
@@ -80,6 +88,7 @@ private:
     bool ok_ = false;
     bool gles_ = false;
     Program world_, ui_;
+    Program dissolve_;  // id 0 when it did not build: burning meshes then draw whole
     unsigned white_ = 0;
     std::shared_ptr<Image> softDot_, confetti_;
     std::unordered_map<const Image*, Texture> textures_;
