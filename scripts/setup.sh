@@ -12,7 +12,7 @@ packages=(g++ cmake ninja-build pkg-config
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libbox2d-dev libbullet-dev libsqlite3-dev libcurl4-openssl-dev
   nlohmann-json3-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xdg-utils)
+  fonts-dejavu-core xdg-utils voro++-dev)
 
 missing=()
 for p in "${packages[@]}"; do
