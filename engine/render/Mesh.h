@@ -82,6 +82,7 @@ public:
     Shading shading = Shading::Lit;
     Blend blend = Blend::Opaque;
     float specular = 0.25f;   // strength of the light's highlight on lit materials
+    float shininess = 32.0f;  // highlight exponent: higher is a smaller, glossier spot
 
     // Burning away (engine/fx DissolveEffect animates these on its own copy):
     // above 0 the mesh draws with the dissolve shader, cut away where the noise
@@ -120,6 +121,10 @@ public:
     Rgba color = Rgba::White();
     float intensity = 1.0f;
     Rgba ambient = Rgba::Hex(0x5A5670);  // the colour of the unlit side
+    // With alpha above 0 the ambient is a hemisphere: `ambient` from the sky above,
+    // this colour from below, blended by the surface's facing.
+    Rgba groundAmbient = Rgba::Clear();
+    float rim = 0.12f;  // brightening of silhouette edges
 
     static Light* main();
     const char* TypeName() const override { return "Light"; }

@@ -54,6 +54,10 @@ uniform vec3 uCamPos;
 uniform vec3 uCamForward;
 uniform int uOrtho;
 uniform float uSpecular;
+uniform float uShininess;
+uniform vec3 uGround;
+uniform int uHemi;
+uniform float uRim;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -70,9 +74,11 @@ void main() {
         float ndl = dot(n, l);
         float wrapped = max(ndl, 0.0) * 0.8 + (ndl * 0.5 + 0.5) * 0.2;
         vec3 h = normalize(l + v);
-        float highlight = pow(max(dot(n, h), 0.0), 32.0) * uSpecular;
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
-        c.rgb = c.rgb * (uAmbient + uLightColor * wrapped) + uLightColor * highlight + vec3(rim);
+        float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
+        // Sky-to-ground ambient: faces turned down read darker, so shapes stay solid.
+        vec3 ambient = uHemi == 1 ? mix(uGround, uAmbient, n.y * 0.5 + 0.5) : uAmbient;
+        c.rgb = c.rgb * (ambient + uLightColor * wrapped) + uLightColor * highlight + vec3(rim);
     }
     if (c.a < 0.004) discard;
     fragColor = c;
@@ -512,12 +518,19 @@ void Renderer::RenderCamera(Camera& cam) {
     Vec3 lightDir = Vec3{0.35f, -0.6f, 0.7f}.Normalized();
     Rgba lightColor = Rgba::White(), ambient = Rgba::Hex(0x5A5670);
     float intensity = 1;
+    Rgba ground = Rgba::Clear();
+    float rim = 0.12f;
     if (Light* l = Light::main()) {
         lightDir = l->transform().forward().Normalized();
         lightColor = l->color;
         intensity = l->intensity;
         ambient = l->ambient;
+        ground = l->groundAmbient;
+        rim = l->rim;
     }
+    gl::Uniform3f(world_.U("uGround"), ground.r, ground.g, ground.b);
+    gl::Uniform1i(world_.U("uHemi"), ground.a > 0 ? 1 : 0);
+    gl::Uniform1f(world_.U("uRim"), rim);
     gl::Uniform3f(world_.U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
     gl::Uniform3f(world_.U("uLightColor"), lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
     gl::Uniform3f(world_.U("uAmbient"), ambient.r, ambient.g, ambient.b);
@@ -585,6 +598,7 @@ void Renderer::RenderCamera(Camera& cam) {
         gl::Uniform4f(world_.U("uTexST"), s.x, s.y, o.x, o.y);
         gl::Uniform1i(world_.U("uLit"), !m || m->shading == Material::Shading::Lit ? 1 : 0);
         gl::Uniform1f(world_.U("uSpecular"), m ? m->specular : 0.25f);
+        gl::Uniform1f(world_.U("uShininess"), m ? std::max(m->shininess, 1.0f) : 32.0f);
         gl::ActiveTexture(GL_TEXTURE0);
         BindTexture(m ? m->mainTexture : nullptr);
         SetBlend(blend);

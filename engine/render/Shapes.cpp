@@ -147,6 +147,46 @@ std::shared_ptr<Image> SoftDot(int size) {
     return img;
 }
 
+std::shared_ptr<Image> Splat(int size, uint32_t seed) {
+    auto img = std::make_shared<Image>(size, size);
+    img->name = "splat";
+    img->filterMode = FilterMode::Bilinear;
+    img->wrapMode = WrapMode::Clamp;
+    // A small local generator: the picture must not move the game's random sequence.
+    uint32_t state = seed * 747796405u + 2891336453u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    };
+    float lobes[6], phase[6];
+    for (int k = 0; k < 6; ++k) {
+        lobes[k] = 0.02f + 0.05f * next();
+        phase[k] = next() * 6.2831853f;
+    }
+    struct Drop {
+        Vec2 c;
+        float r;
+    } drops[7];
+    for (auto& d : drops) {
+        float a = next() * 6.2831853f, dist = 0.36f + 0.1f * next();
+        d = {{0.5f + std::cos(a) * dist, 0.5f + std::sin(a) * dist}, 0.015f + 0.03f * next()};
+    }
+    float aa = 1.5f / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Vec2 p{(x + 0.5f) / size, (y + 0.5f) / size};
+            Vec2 q = p - Vec2{0.5f, 0.5f};
+            float ang = std::atan2(q.y, q.x);
+            float radius = 0.27f;
+            for (int k = 0; k < 6; ++k) radius += lobes[k] * std::sin(ang * float(k + 2) + phase[k]);
+            float d = q.Length() - radius;
+            for (auto& dr : drops) d = std::min(d, (p - dr.c).Length() - dr.r);
+            float a = std::clamp(0.5f - d / aa, 0.0f, 1.0f);
+            img->SetPixel(x, y, {1, 1, 1, a});
+        }
+    return img;
+}
+
 std::shared_ptr<Image> Icon(IconKind kind, int size, Rgba color) {
     const Vec2 c{0.5f, 0.5f};
     std::function<float(Vec2)> d;

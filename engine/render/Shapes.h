@@ -7,6 +7,7 @@
 //   auto icon = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128));
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::shared_ptr<Image> Polygon(int width, int height, const std::vector<Vec2>& p
                                Rgba color = Rgba::White());
 // A soft round glow (white centre fading to transparent): particles, highlights.
 std::shared_ptr<Image> SoftDot(int size);
+// A paint splash: a wobbly blob with a few droplets around it, the same for
+// the same seed (decals where something lands).
+std::shared_ptr<Image> Splat(int size, uint32_t seed = 1);
 
 enum class IconKind { Play, Pause, Home, Restart, Settings, SoundOn, SoundOff, Close, Check, Lock,
                       Star, Heart, Coin, Plus, Back, Next, Gift };

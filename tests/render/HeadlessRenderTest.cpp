@@ -129,5 +129,42 @@ TEST_F(HeadlessRender, SpriteMeshAndUiTextLandWhereExpected) {
     EXPECT_EQ(back->GetPixel32(135, 40), shot->GetPixel32(135, 40));
 }
 
+TEST_F(HeadlessRender, HemisphereAmbientShadesBySkyAndGroundAndRimIsTunable) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 0, -10};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Rgba::Black();
+    // No direct light: only the ambient terms show.
+    GameObject* lightGo = GameObject::Create("Light");
+    auto* light = lightGo->AddComponent<Light>();
+    light->intensity = 0;
+    light->ambient = Rgba::Hex(0x0000FF);
+    light->groundAmbient = Rgba::Hex(0xFF0000);
+    light->rim = 0;
+    GameObject* ballGo = GameObject::Create("Ball");
+    ballGo->AddComponent<MeshFilter>()->mesh = Primitives::Sphere(4, 48, 24);
+    auto mat = Material::Create(Rgba::White());
+    mat->specular = 0;
+    ballGo->AddComponent<MeshRenderer>()->material = mat;
+    Frames(2);
+    auto shot = renderer->ReadPixels();
+    // 96 pixels per unit: 3.6 units up and down from the centre are near the poles.
+    Rgba8 top = shot->GetPixel32(270, 480 + 345), bottom = shot->GetPixel32(270, 480 - 345);
+    Rgba8 middle = shot->GetPixel32(270, 480);
+    EXPECT_GT(top.b, 200);
+    EXPECT_LT(top.r, 60);
+    EXPECT_GT(bottom.r, 200);
+    EXPECT_LT(bottom.b, 60);
+    EXPECT_NEAR(middle.r, middle.b, 12) << "a face looking sideways takes half of each";
+    // Without a ground colour the ambient is flat again.
+    light->groundAmbient = Rgba::Clear();
+    light->rim = 0.5f;
+    Frames(1);
+    auto flat = renderer->ReadPixels();
+    EXPECT_LT(flat->GetPixel32(270, 480 - 345).r, 60);
+    EXPECT_GT(flat->GetPixel32(270, 480 + 378).r, 60) << "the rim brightens the silhouette";
+}
+
 }  // namespace
 }  // namespace sandsmash::testing
