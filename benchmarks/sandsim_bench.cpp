@@ -158,8 +158,10 @@ void BM_Churn(benchmark::State& state, int size) { TimeSteps(state, size, Churn)
 
 const bool registered = [] {
     using benchmark::RegisterBenchmark;
+    RegisterBenchmark("churn/100x100", BM_Churn, 100)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("churn/300x300", BM_Churn, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("churn/1000x1000", BM_Churn, 1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("churn/2000x2000", BM_Churn, 2000)->Iterations(1)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);
