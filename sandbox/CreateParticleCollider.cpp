@@ -59,7 +59,7 @@ bool CreateParticleCollider::CheckForParticleInGroup(int x, int y, const Particl
 void CreateParticleCollider::IgnoreParticles(ParticleColliderGroup& g) {
     const ParticleLogic* logic = particleLogic.Get();
     if (!logic || !logic->isSetUp()) return;
-    const Grid<Particle>& cells = logic->particles;
+    const ParticleGrid& cells = logic->particles;
     const int W = cells.width(), H = cells.height();
     if (g.outputParticles.width() != W || g.outputParticles.height() != H)
         g.outputParticles = Grid<uint8_t>(W, H, 0);
@@ -131,7 +131,7 @@ void CreateParticleCollider::IgnoreParticles(ParticleColliderGroup& g) {
 void CreateParticleCollider::MarchingSquares(const ParticleColliderGroup& g, int index) {
     const ParticleLogic* logic = particleLogic.Get();
     if (!logic || !logic->isSetUp() || index < 0 || static_cast<size_t>(index) >= pointOutputs.size()) return;
-    const Grid<Particle>& cells = logic->particles;
+    const ParticleGrid& cells = logic->particles;
     const int W = cells.width(), H = cells.height();
     if (H - 1 < 1) return;
     if (g.particleObjects.empty()) return;  // no member anywhere: every square is case 0

@@ -53,13 +53,9 @@ void ParticleLogic::Setup() {
     }
 
     // 1. The cells, each with its own fixed colour key.
-    particles = Grid<Particle>(simWidth, simHeight);
-    for (int y = 0; y < simHeight; ++y)
-        for (int x = 0; x < simWidth; ++x) {
-            Particle& p = particles(x, y);
-            p = Particle{};
-            p.gradientColor = Random::Value();
-        }
+    particles = ParticleGrid(simWidth, simHeight);
+    float* keys = particles.gradientColors();
+    for (size_t i = 0; i < particles.size(); ++i) keys[i] = Random::Value();
 
     // 2. The scan jumps whole chunks, so the grid must be a multiple of the chunk size.
     if (!badSize && (simWidth % chunkWidth != 0 || simHeight % chunkHeight != 0)) {
@@ -116,8 +112,9 @@ void ParticleLogic::Setup() {
     texture = std::make_shared<Image>(simWidth, simHeight);
     texture->name = name();
     texture->filterMode = textureFilter;
-    particleColors.assign(static_cast<size_t>(simWidth) * simHeight, Rgba::Clear());
-    drawn_.assign(particleColors.size(), 0);
+    if (writeParticleColors) particleColors.assign(particles.size(), Rgba::Clear());
+    cachedType_.assign(particles.size(), 0);
+    cachedPixel_.assign(particles.size(), Rgba8{});
 
     // 6. A sprite of the whole image, centred.
     SpriteRenderer* renderer = spriteRenderer.Get();

@@ -3,8 +3,8 @@
 // shows the grid. Every frame Update turns frame time into fixed 20 ms steps;
 // ParticlePhysicsStep scans the cells bottom-up and left to right, applying
 // contact reactions, death, the material's movement rules, ageing and spreading
-// to each particle of an active chunk, then recolours the active chunks into
-// `particleColors` and uploads them to `texture` (one upload per step).
+// to each particle of an active chunk, then recolours the cells of active
+// chunks that changed into `texture` and uploads it (one upload per step).
 //
 // Other components (the brush, the contour builder) read the public fields and
 // change cells only through CreateParticle and DeleteParticle. Nothing here
@@ -14,8 +14,10 @@
 // materials, the air material and the step times. Setup copies its list; the
 // look-up table by type is rebuilt from `particleObjects` and the registry's
 // air material at the start of every step. Material settings are read-only at
-// run time: the drawing keeps the colour of a cell whose immortal, untextured
-// particle has not changed, so an edited gradient shows only where cells change.
+// run time: the drawing keeps the colour of a cell that has not changed since
+// it was drawn (every change of a cell flags it; so does mutable access through
+// `particles`), so an edited gradient or image shows only where cells change.
+// A new material table, air material or background colour redraws everything.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/SpriteRenderer.h"
 #include "sandsim/Grid.h"
+#include "sandsim/ParticleGrid.h"
 #include "sandsim/ParticleObject.h"
 
 namespace sandsmash {
@@ -53,13 +56,18 @@ public:
     // ---- state made by Setup ----
     int32_t simChunkWidth = 0;
     int32_t simChunkHeight = 0;
-    Grid<Particle> particles;  // particles(x, y)
+    ParticleGrid particles;  // particles(x, y), stored by field (see ParticleGrid.h)
     // chunks(column, row). For a grid that is not a multiple of the chunk size
     // (disabled, but still paintable) it also covers the last partial chunk.
     Grid<Chunk> chunks;
     std::vector<ParticleObject*> particleObjects;  // material of type t at index t - 1
     std::shared_ptr<Image> texture;
-    std::vector<Rgba> particleColors;  // index y * simWidth + x, rows from the bottom
+    // The colours as floats, index y * simWidth + x, rows from the bottom: kept
+    // (and written by the drawing) only while `writeParticleColors` is set, for
+    // tests and tools; the image alone is what the game shows. Turned on after
+    // set-up, it follows the image from the next drawing of each chunk.
+    std::vector<Rgba> particleColors;
+    bool writeParticleColors = false;
     float minStepTime = 0;             // frame time not yet used up by steps
 
     // ---- engine hooks ----
@@ -133,19 +141,20 @@ private:
     const Chunk& ChunkOf(int x, int y) const {
         return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
     }
+    size_t Cell(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(simWidth) + x; }
+    uint8_t TypeAt(int x, int y) const { return particles.types()[Cell(x, y)]; }
     // All eight neighbours occupied or outside.
-    bool Enclosed(int x, int y) const {
+    [[gnu::always_inline]] bool Enclosed(int x, int y) const {
         if (static_cast<unsigned>(x - 1) < static_cast<unsigned>(simWidth - 2) &&
             static_cast<unsigned>(y - 1) < static_cast<unsigned>(simHeight - 2)) {
             // Inside the border: the three cells below, the two beside and the
             // three above, with no edge tests (the fill decides, not the order).
-            const Particle* c = &particles(x, y);
+            const uint8_t* c = particles.types() + Cell(x, y);
             const size_t w = static_cast<size_t>(simWidth);
-            const Particle* below = c - w;
-            const Particle* above = c + w;
-            return (below[-1].type != 0) & (below[0].type != 0) & (below[1].type != 0) &
-                   (c[-1].type != 0) & (c[1].type != 0) & (above[-1].type != 0) &
-                   (above[0].type != 0) & (above[1].type != 0);
+            const uint8_t* below = c - w;
+            const uint8_t* above = c + w;
+            return (below[-1] != 0) & (below[0] != 0) & (below[1] != 0) & (c[-1] != 0) & (c[1] != 0) &
+                   (above[-1] != 0) & (above[0] != 0) & (above[1] != 0);
         }
         return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
                CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
@@ -154,20 +163,20 @@ private:
     }
     // The cell operations without the outside test, for cells known to be inside.
     void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
-    void Spawn(Particle& p, int x, int y, uint8_t type, bool wait);  // CreateParticle
-    void Vacate(Particle& p, int x, int y);                          // DeleteParticle
+    void Spawn(size_t i, int x, int y, uint8_t type, bool wait);  // CreateParticle of cell i = (x, y)
+    void Vacate(size_t i, int x, int y);                          // DeleteParticle
     // MoveParticle between two different cells known to be inside.
     void MoveInside(int x, int y, int nx, int ny, uint8_t type);
     // The plain move of a test whose target (inside, not the mover's cell) is empty.
     bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir);
     friend struct ParticleShapes;
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
-    void ProcessParticle(Particle& p, int x, int y);
+    void ProcessParticle(size_t i, int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
     // Picks one of kNeighbourMoves[first, first + count) at random (nothing when all are occupied).
     bool RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count);
     void RefreshMaterialTable();
-    Rgba CellColor(const Particle& p, const ParticleObject* m, int x, int y) const;
+    Rgba CellColor(size_t i, const ParticleObject* m, int x, int y) const;
 
     bool setUp_ = false;
     bool warnedStepTime_ = false;
@@ -208,14 +217,26 @@ private:
         flags[k[3]].updated = true;
         flags[k[4]].updated = true;
     }
-    // Drawing skips cells whose unchanging colour is already in the buffer.
-    bool staticColor_[256] = {};  // untextured and immortal: colour fixed per cell
     bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
     // What the scan asks of every particle's material, one byte per type.
     enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8 };
     uint8_t hot_[256] = {};
-    std::vector<uint16_t> drawn_;
-    const ParticleObject* drawnAir_ = nullptr;
+    // What the colours in the image were drawn with; when any of it differs at
+    // the next drawing, every cell is redrawn.
+    ParticleObject* drawnTable_[256] = {};
+    struct DrawnLook {
+        const Image* texture;
+        WrapMode wrap;
+    };
+    DrawnLook drawnLook_[256] = {};
+    bool LooksChanged();  // compares with drawnTable_ / drawnLook_ and takes the new ones
+    // Per cell, the pixel of the last material with an unchanging colour
+    // (untextured, immortal, not fresh) drawn there, and that type + 1 (0: none).
+    // A cell that empties and fills again with the same material, as cells of a
+    // falling or flowing body do all the time, costs no colour.
+    std::vector<uint8_t> cachedType_;
+    std::vector<Rgba8> cachedPixel_;
+    bool staticColor_[256] = {};
     Rgba drawnBackground_;
     bool drawnValid_ = false;
 };
@@ -225,17 +246,17 @@ private:
 
 inline bool ParticleLogic::CheckForParticle(uint8_t type, int x, int y) const {
     if (!Inside(x, y)) return true;
-    return particles(x, y).type == type;
+    return TypeAt(x, y) == type;
 }
 
 inline bool ParticleLogic::CheckForAnyParticle(int x, int y) const {
     if (!Inside(x, y)) return true;
-    return particles(x, y).type != 0;
+    return TypeAt(x, y) != 0;
 }
 
 inline ParticleObject* ParticleLogic::ParticleObjectFromIndex(int x, int y) const {
     if (!Inside(x, y)) return byType_[0];
-    return byType_[particles(x, y).type];
+    return byType_[TypeAt(x, y)];
 }
 
 inline ParticleObject* ParticleLogic::ParticleObjectFromType(uint8_t type) const {
@@ -246,27 +267,30 @@ inline ParticleObject* ParticleLogic::ParticleObjectFromType(uint8_t type) const
 // (the cell's type) could alias any value, which would force reloads after it.
 inline void ParticleLogic::MarkAround(int x, int y) { MarkCross(ChunkIndex(x, y)); }
 
-inline void ParticleLogic::Spawn(Particle& p, int x, int y, uint8_t type, bool wait) {
+inline void ParticleLogic::Spawn(size_t i, int x, int y, uint8_t type, bool wait) {
     const ParticleObject* m = byType_[type];
     const int32_t fresh = m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
     const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     MarkAround(x, y);
-    p.freshSpread = fresh;
-    p.totalLifeTime = life;
-    p.lifeTime = life;
-    if (wait) p.framesWaited = waitFrames;
-    p.type = type;
+    ParticleCounters& c = particles.counters()[i];
+    uint8_t* types = particles.types();
+    c.freshSpread = fresh;
+    c.totalLifeTime = life;
+    c.lifeTime = life;
+    if (wait) c.framesWaited = waitFrames;
+    particles.MarkChanged(i);
+    types[i] = type;
 }
 
-inline void ParticleLogic::Vacate(Particle& p, int x, int y) {
+inline void ParticleLogic::Vacate(size_t i, int x, int y) {
     MarkAround(x, y);
-    p.framesWaited = 0;
-    p.freshSpread = 0;
-    p.lifeTime = 0;
-    p.totalLifeTime = 0;
-    p.type = 0;
+    ParticleCounters& c = particles.counters()[i];
+    uint8_t* types = particles.types();
+    c = ParticleCounters{};
+    particles.MarkChanged(i);
+    types[i] = 0;
 }
 
 inline void ParticleLogic::UpdateSurroundingChunksNoCheck(int x, int y) {
@@ -274,19 +298,23 @@ inline void ParticleLogic::UpdateSurroundingChunksNoCheck(int x, int y) {
 }
 
 inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y) {
-    if (Inside(x, y)) Spawn(particles(x, y), x, y, type, true);
+    if (Inside(x, y)) Spawn(Cell(x, y), x, y, type, true);
 }
 
 inline void ParticleLogic::CreateParticle(uint8_t type, int x, int y, bool wait) {
-    if (Inside(x, y)) Spawn(particles(x, y), x, y, type, wait);
+    if (Inside(x, y)) Spawn(Cell(x, y), x, y, type, wait);
 }
 
 inline void ParticleLogic::DeleteParticle(int x, int y) {
-    if (Inside(x, y)) Vacate(particles(x, y), x, y);
+    if (Inside(x, y)) Vacate(Cell(x, y), x, y);
 }
 
+// The drawing clears the marks of the occupied cells it redraws, so a mark flags its cell.
 inline void ParticleLogic::SetParticleUpdateStatus(int x, int y, bool status) {
-    if (Inside(x, y)) particles(x, y).hasBeenUpdated = status;
+    if (!Inside(x, y)) return;
+    const size_t i = Cell(x, y);
+    particles.MarkChanged(i);
+    particles.marks()[i] = status ? 1 : 0;
 }
 
 inline Vec2i ParticleLogic::ChunkAtPosition(int x, int y) const {

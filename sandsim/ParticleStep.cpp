@@ -21,12 +21,24 @@ inline int RangeInclusive(int lo, int hi) { return Random::Range(lo, hi < INT32_
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// A cell's type and mark as one number: zero for an empty, unmarked cell.
-static_assert(offsetof(Particle, type) == 0 && offsetof(Particle, hasBeenUpdated) == 1);
-inline uint16_t Head(const Particle& p) {
-    uint16_t head;
-    std::memcpy(&head, &p, sizeof head);
-    return head;
+// Bit k set when cell k of the n (at most 32) from `types` / `marks` is occupied
+// or marked. Reads 32 bytes of each plane whatever n is (the planes are padded).
+[[gnu::always_inline]] inline uint32_t Busy(const uint8_t* types, const uint8_t* marks, int n) {
+    const uint32_t keep = n >= 32 ? ~0u : (1u << n) - 1;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(types)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks)));
+    const __m128i hi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(types + 16)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 16)));
+    const uint32_t idle = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, zero))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zero))) << 16;
+    return ~idle & keep;
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) bits |= uint32_t{(types[k] | marks[k]) != 0} << k;
+    return bits;
+#endif
 }
 
 // Spread picks, indexed by the drawn number k.
@@ -70,8 +82,12 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const bool spreads = m->spread.strength > 0;
     const bool mortal = !m->life.liveForever;
-    Particle& from = particles(x, y);
-    Particle& to = particles(nx, ny);
+    const size_t i0 = Cell(x, y), i1 = Cell(nx, ny);
+    ParticleCounters* const counters = particles.counters();
+    uint8_t* const types = particles.types();
+    uint8_t* const marks = particles.marks();
+    ParticleCounters& from = counters[i0];
+    ParticleCounters& to = counters[i1];
     const int32_t fresh = spreads ? from.freshSpread - 1 : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
     const int32_t left = from.lifeTime - 1;
@@ -88,13 +104,12 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     to.freshSpread = fresh;
     to.totalLifeTime = life;
     to.lifeTime = mortal ? left : life;
-    to.type = type;
-    to.hasBeenUpdated = true;
-    from.framesWaited = 0;
-    from.freshSpread = 0;
-    from.lifeTime = 0;
-    from.totalLifeTime = 0;
-    from.type = 0;
+    from = ParticleCounters{};
+    particles.MarkChanged(i0);
+    particles.MarkChanged(i1);
+    types[i1] = type;
+    marks[i1] = 1;
+    types[i0] = 0;
 }
 
 void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
@@ -108,7 +123,7 @@ void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
 
 inline bool ParticleLogic::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir) {
     const int nx = pos.x + dir.x, ny = pos.y + dir.y;
-    if (particles(nx, ny).type != 0) return false;
+    if (TypeAt(nx, ny) != 0) return false;
     MoveInside(pos.x, pos.y, nx, ny, m->type);
     return true;
 }
@@ -117,8 +132,9 @@ void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
     const int nx = Clamp(pos.x + velocity, 0, simWidth - 1);
     if (nx == pos.x) return;
     MoveInside(pos.x, pos.y, nx, pos.y, type);
-    particles(nx, pos.y).fluidHVel = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
-    particles(pos.x, pos.y).fluidHVel = 0;
+    int8_t* const hvel = particles.fluidHVels();
+    hvel[Cell(nx, pos.y)] = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
+    hvel[Cell(pos.x, pos.y)] = 0;
 }
 
 bool ParticleLogic::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
@@ -165,7 +181,7 @@ bool ParticleLogic::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i d
     const float p = (m->passThorugh.strength - t->passThorugh.resistance) * m->passThorugh.chance;
     if (!(Random::Value() < p)) {
         UpdateSurroundingChunksNoCheck(pos.x, pos.y);
-        particles(pos.x, pos.y).hasBeenUpdated = true;
+        SetParticleUpdateStatus(pos.x, pos.y, true);
         return false;
     }
     const uint8_t displaced = t->type;
@@ -270,7 +286,7 @@ bool ParticleLogic::CheckParticleUpLeft(Vec2i pos, ParticleObject* m) {
 }
 
 bool ParticleLogic::CheckParticleTowardsVelocity(Vec2i pos, ParticleObject* m) {
-    const int v = particles(pos.x, pos.y).fluidHVel;
+    const int v = particles.fluidHVels()[Cell(pos.x, pos.y)];
     if (v == 0 || (v < 0 && pos.x == 0) || (v > 0 && pos.x == simWidth - 1)) return false;
     return Shapes::Sideways(*this, pos, m, v);
 }
@@ -372,7 +388,7 @@ void ParticleLogic::CollideWithParticles(Vec2i pos, ParticleObject* m) {
         const uint8_t touching = c.touchingParticle ? c.touchingParticle->type : 0;
         // Each matching neighbour is one independent draw; the border never touches.
         auto react = [&](int nx, int ny) {
-            if (particles(nx, ny).type != touching) return;
+            if (TypeAt(nx, ny) != touching) return;
             if (!(Random::Value() < c.chance)) return;
             if (becomeNothing)
                 DeleteParticle(x, y);
@@ -404,14 +420,14 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
         // At the edge the clamped pick can be the particle's own cell or another neighbour.
         const int nx = Clamp(x + d.x, 0, simWidth - 1);
         const int ny = Clamp(y + d.y, 0, simHeight - 1);
-        Particle& target = particles(nx, ny);
-        if (target.type == type) continue;  // the pick is used up
-        if (!s.canSpreadToAir && target.type == 0) continue;
-        const float p = (s.strength - byType_[target.type]->spread.resistance) * s.chance;
+        const uint8_t target = TypeAt(nx, ny);
+        if (target == type) continue;  // the pick is used up
+        if (!s.canSpreadToAir && target == 0) continue;
+        const float p = (s.strength - byType_[target]->spread.resistance) * s.chance;
         if (Random::Value() < p) {
             CreateParticle(type, nx, ny);
             // The new particle must not act in this step even if the scan has yet to reach it.
-            target.hasBeenUpdated = true;
+            particles.marks()[Cell(nx, ny)] = 1;
         }
         if (s.spreadOnce) break;
     }
@@ -421,20 +437,22 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 // Steps 5 to 10 for one particle of an active chunk that is not waiting. Out of
 // line so the scan loop around it stays small.
-[[gnu::noinline]] void ParticleLogic::ProcessParticle(Particle& p, int x, int y) {
+[[gnu::noinline]] void ParticleLogic::ProcessParticle(size_t i, int x, int y) {
     const Vec2i pos{x, y};
-    uint8_t type = p.type;
+    const uint8_t* const types = particles.types();
+    ParticleCounters& c = particles.counters()[i];
+    uint8_t type = types[i];
     ParticleObject* m = byType_[type];
     if (hot_[type] & kCollides) {
         CollideWithParticles(pos, m);
         // A reaction may have turned the cell into another material (which acts
         // at once below) or emptied it (air).
-        type = p.type;
+        type = types[i];
         m = byType_[type];
     }
     const uint8_t hot = hot_[type];
 
-    if ((hot & kMortal) && p.lifeTime <= 0) {
+    if ((hot & kMortal) && c.lifeTime <= 0) {
         const ParticleObject* next = m->life.createOnDeath;
         if (next && Random::Value() < m->life.chance)
             CreateParticle(next->type, x, y);
@@ -460,15 +478,18 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
     // A particle that moved paid its step of life and freshness in the move and
     // left an empty cell behind; after a swap this ages the other particle.
-    if ((hot & kMortal) && p.lifeTime >= 1) {
-        --p.lifeTime;
+    // Both counters show in the colour, so the cell is redrawn.
+    if ((hot & kMortal) && c.lifeTime >= 1) {
+        --c.lifeTime;
+        particles.MarkChanged(i);
         UpdateSurroundingChunksNoCheck(x, y);
     }
 
     if (hot & kSpreads) {
-        if (p.freshSpread >= 1) {
+        if (c.freshSpread >= 1) {
             UpdateSurroundingChunksNoCheck(x, y);
-            --p.freshSpread;
+            --c.freshSpread;
+            particles.MarkChanged(i);
         }
         // From the cell where the step began, even when the particle moved away.
         SpreadParticle(pos, m);
@@ -486,28 +507,43 @@ void ParticleLogic::ParticlePhysicsStep() {
         lastStamp_ = 1;
     }
     scanStamp_ = lastStamp_;
+    // The planes keep their place during the step (nothing here resizes the grid).
+    uint8_t* const types = particles.types();
+    uint8_t* const marks = particles.marks();
+    const ParticleCounters* const counters = particles.counters();
     for (int y = 0; y < height; ++y) {
-        Particle* row = &particles(0, y);
+        const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* const rowTypes = types + rowStart;
+        uint8_t* const rowMarks = marks + rowStart;
         const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
         int x = 0;
         while (x < width) {
             const Chunk& chunk = chunkRow[chunkCol[x]];
+            const int chunkEnd = std::min(width, (chunkCol[x] + 1) * chunkWidth);
             if (!(chunk.updatedLastFrame || chunk.updated)) {
                 // A sleeping chunk (nothing is processed here, so it stays asleep) is
-                // read cell by cell, as the rule reads: its first occupied cell sends
-                // the scan chunkWidth columns on. The jump is not aligned to the
-                // chunk: when x is not the chunk's first column, the first columns
-                // of the next chunk are passed over in this row.
-                const int chunkEnd = std::min(width, (chunkCol[x] + 1) * chunkWidth);
-                for (; x < chunkEnd; ++x) {
-                    Particle& p = row[x];
-                    if (Head(p) == 0) continue;
-                    if (p.hasBeenUpdated) {
-                        p.hasBeenUpdated = false;
-                        continue;
+                // read as the rule reads it, cell by cell: marks are cleared, and its
+                // first occupied unmarked cell sends the scan chunkWidth columns on.
+                // The jump is not aligned to the chunk: when x is not the chunk's
+                // first column, the first columns of the next chunk are passed over
+                // in this row.
+                bool jumped = false;
+                while (x < chunkEnd && !jumped) {
+                    const int end = std::min(chunkEnd, x + 32);
+                    uint32_t bits = Busy(rowTypes + x, rowMarks + x, end - x);
+                    const int x0 = x;
+                    x = end;
+                    while (bits != 0) {
+                        const int cx = x0 + __builtin_ctz(bits);
+                        bits &= bits - 1;
+                        if (rowMarks[cx]) {
+                            rowMarks[cx] = 0;
+                            continue;
+                        }
+                        x = cx + jump + 1;
+                        jumped = true;
+                        break;
                     }
-                    x += jump + 1;
-                    break;
                 }
                 continue;
             }
@@ -517,26 +553,25 @@ void ParticleLogic::ParticlePhysicsStep() {
             // A cell that fills after the mask was taken was filled by a move or a
             // spread, which marked it, so visiting it would only clear the mark, as
             // the drawing does; a cell that emptied meanwhile is tested again.
-            const int end = std::min({width, (chunkCol[x] + 1) * chunkWidth, x + 32});
-            uint32_t bits = 0;
-            for (int k = 0; k < end - x; ++k) bits |= uint32_t{Head(row[x + k]) != 0} << k;
+            const int end = std::min(chunkEnd, x + 32);
+            uint32_t bits = Busy(rowTypes + x, rowMarks + x, end - x);
             const int x0 = x;
             x = end;
             while (bits != 0) {
                 const int cx = x0 + __builtin_ctz(bits);
                 bits &= bits - 1;
-                Particle& p = row[cx];
-                if (p.hasBeenUpdated) {
-                    p.hasBeenUpdated = false;
+                if (rowMarks[cx]) {
+                    rowMarks[cx] = 0;
                     continue;
                 }
-                if (p.type == 0) continue;
-                if (p.framesWaited > 0) {
-                    --p.framesWaited;
+                if (rowTypes[cx] == 0) continue;
+                const size_t i = rowStart + static_cast<size_t>(cx);
+                if (counters[i].framesWaited > 0) {
+                    --particles.counters()[i].framesWaited;
                     MarkAround(cx, y);
                     continue;
                 }
-                ProcessParticle(p, cx, y);
+                ProcessParticle(i, cx, y);
             }
         }
     }
@@ -608,11 +643,12 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     return {c.r, c.g, c.b, g.Evaluate(t).a};
 }
 
-[[gnu::always_inline]] inline Rgba ParticleLogic::CellColor(const Particle& p, const ParticleObject* m,
-                                                              int x, int y) const {
+[[gnu::always_inline]] inline Rgba ParticleLogic::CellColor(size_t i, const ParticleObject* m, int x,
+                                                              int y) const {
     // Textured materials show their picture, never fresh or death colours.
     if (m->texture) return ImagePixel(*m->texture, x, y);
-    const Rgba base = EvaluateGradient(m->colors, p.gradientColor);
+    const Rgba base = EvaluateGradient(m->colors, particles.gradientColors()[i]);
+    const ParticleCounters& p = particles.counters()[i];
     if (p.freshSpread >= 1 && m->spread.strength > 0) {
         const float w = m->spread.freshColorCurve.Evaluate(static_cast<float>(p.freshSpread) /
                                                            static_cast<float>(m->spread.freshForFrames));
@@ -626,6 +662,21 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     return Rgba::Lerp(m->life.deathColor, base, w);
 }
 
+bool ParticleLogic::LooksChanged() {
+    bool changed = std::memcmp(drawnTable_, byType_, sizeof byType_) != 0;
+    if (changed) std::memcpy(drawnTable_, byType_, sizeof byType_);
+    // A material's image, or how it wraps, may be swapped while the world runs.
+    for (int t = 0; t < 256; ++t) {
+        const Image* image = byType_[t]->texture.get();
+        const WrapMode wrap = image ? image->wrapMode : WrapMode::Repeat;
+        if (drawnLook_[t].texture != image || drawnLook_[t].wrap != wrap) {
+            drawnLook_[t] = {image, wrap};
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void ParticleLogic::DrawParticles() {
     if (!setUp_) return;
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
@@ -633,81 +684,113 @@ void ParticleLogic::DrawParticles() {
     const ParticleObject* air = byType_[0];
     const Rgba background = backGroundColor;
     const bool debug = chunkDebug;
-    Rgba* colors = particleColors.data();
-    // Pixels go straight into the image (only those that changed), then one upload.
-    const bool direct = texture && static_cast<size_t>(texture->width()) * texture->height() ==
-                                       particleColors.size();
-    Rgba8* pixels = direct ? texture->mutablePixels().data() : nullptr;
-
-    // drawn_[i] = type + 1 when colour i shows that type's unchanging colour
-    // (empty cells: 1), 0 when unknown. Anything the cached colours depend on
-    // besides the cell and its material resets it.
-    const bool cache = direct && !debug;
-    if (!cache || air != drawnAir_ || !(background == drawnBackground_) || !drawnValid_) {
-        std::fill(drawn_.begin(), drawn_.end(), uint16_t{0});
-        drawnAir_ = air;
-        drawnBackground_ = background;
-        drawnValid_ = cache;
+    const size_t cells = particles.size();
+    if (writeParticleColors && particleColors.size() != cells) {
+        particleColors.assign(cells, Rgba::Clear());
+        drawnValid_ = false;
     }
-    const bool airStatic = !air->texture;
+    Rgba* colors = writeParticleColors ? particleColors.data() : nullptr;
+    // Pixels go straight into the image (only those that changed), then one upload.
+    const bool direct = texture && static_cast<size_t>(texture->width()) * texture->height() == cells;
+    Rgba8* pixels = direct ? texture->mutablePixels().data() : nullptr;
+    // Without the image to keep them, the float colours carry the picture.
+    if (!direct && !colors) {
+        if (particleColors.size() != cells) particleColors.assign(cells, Rgba::Clear());
+        colors = particleColors.data();
+    }
+    uint8_t* const types = particles.types();
+    uint8_t* const marks = particles.marks();
 
-    for (int y = 0; y < height; ++y) {
-        Particle* row = &particles(0, y);
-        const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
-        const size_t base = static_cast<size_t>(y) * width;
-        Rgba* out = colors + base;
-        uint16_t* drawn = drawn_.data() + base;
-        Rgba8* pixelRow = pixels ? pixels + base : nullptr;
-        if (debug) {
+    if (debug) {
+        // Chunk activity instead of materials: every pixel, every step.
+        for (int y = 0; y < height; ++y) {
+            const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
             for (int x = 0; x < width; ++x) {
+                const size_t i = Cell(x, y);
                 const Chunk& chunk = chunkRow[chunkCol_[x]];
-                Particle& p = row[x];
                 Rgba color;
                 if (!(chunk.updatedLastFrame || chunk.updated)) {
-                    color = p.type == 0 ? Rgba::Grey() : Rgba::Black();
-                } else if (p.type == 0) {
+                    color = types[i] == 0 ? Rgba::Grey() : Rgba::Black();
+                } else if (types[i] == 0) {
                     color = background;
                 } else {
-                    p.hasBeenUpdated = false;
-                    color = CellColor(p, byType_[p.type], x, y);
+                    marks[i] = 0;
+                    color = CellColor(i, byType_[types[i]], x, y);
                 }
-                out[x] = color;
-                if (pixelRow) pixelRow[x] = ToPixel(color);
+                if (colors) colors[i] = color;
+                if (pixels) pixels[i] = ToPixel(color);
             }
-            continue;
         }
+        drawnValid_ = false;
+    } else {
+        // A cell keeps its colour until it changes, unless what colours are made
+        // of (materials, air, background) changed, or the picture is not the
+        // materials' (after the debug view, or with no image to keep it).
+        if (LooksChanged() || !drawnValid_ || !direct || !(background == drawnBackground_) ||
+            cachedType_.size() != cells) {
+            particles.MarkAllChanged();
+            cachedType_.assign(cells, 0);
+            cachedPixel_.resize(cells);
+            drawnBackground_ = background;
+            drawnValid_ = true;
+        }
+        uint64_t* const changed = particles.changed();
+        uint8_t* const cached = cachedType_.data();
+        Rgba8* const cachedPixel = cachedPixel_.data();
+        const Rgba8 backgroundPixel = ToPixel(background);
+        const ParticleCounters* const counters = particles.counters();
+        const bool airStatic = !air->texture;
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
-        // (its pixels keep their last colours) always starts at its first column.
-        for (int x0 = 0; x0 < width; x0 += jump + 1) {
-            const Chunk& chunk = chunkRow[chunkCol_[x0]];
-            if (!(chunk.updatedLastFrame || chunk.updated)) continue;
-            const int x1 = std::min(width, x0 + jump + 1);
-            for (int x = x0; x < x1; ++x) {
-                Particle& p = row[x];
-                const uint8_t type = p.type;
-                Rgba color;
-                if (type == 0) {
-                    if (airStatic) {
-                        if (drawn[x] == 1) continue;
-                        drawn[x] = 1;
-                        color = background;
-                    } else {
-                        drawn[x] = 0;
-                        color = ImagePixel(*air->texture, x, y);
-                    }
-                } else {
-                    p.hasBeenUpdated = false;
-                    const ParticleObject* m = byType_[type];
-                    if (staticColor_[type] && !(p.freshSpread >= 1 && m->spread.strength > 0)) {
-                        if (drawn[x] == type + 1) continue;
-                        drawn[x] = static_cast<uint16_t>(type + 1);
-                    } else {
-                        drawn[x] = 0;
-                    }
-                    color = CellColor(p, m, x, y);
+        // (its pixels keep their last colours, and its changed cells wait for it
+        // to wake) always starts at its first column.
+        for (int y = 0; y < height; ++y) {
+            const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
+            const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
+            for (int x0 = 0; x0 < width; x0 += jump + 1) {
+                const Chunk& chunk = chunkRow[chunkCol_[x0]];
+                if (!(chunk.updatedLastFrame || chunk.updated)) continue;
+                const size_t first = rowStart + static_cast<size_t>(x0);
+                const size_t last = rowStart + static_cast<size_t>(std::min(width, x0 + jump + 1));
+                // The changed cells of [first, last), a word of flags at a time.
+                for (size_t word = first >> 6; word <= (last - 1) >> 6; ++word) {
+                    const size_t wordStart = word << 6;
+                    uint64_t bits = changed[word];
+                    if (wordStart < first) bits &= ~uint64_t{0} << (first - wordStart);
+                    if (last - wordStart < 64) bits &= (uint64_t{1} << (last - wordStart)) - 1;
+                    if (bits == 0) continue;
+                    changed[word] &= ~bits;
+                    do {
+                        const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
+                        bits &= bits - 1;
+                        const int x = static_cast<int>(i - rowStart);
+                        const uint8_t type = types[i];
+                        if (type == 0) {
+                            if (airStatic) {
+                                if (colors) colors[i] = background;
+                                if (pixels) pixels[i] = backgroundPixel;
+                            } else {
+                                const Rgba color = ImagePixel(*air->texture, x, y);
+                                if (colors) colors[i] = color;
+                                if (pixels) pixels[i] = ToPixel(color);
+                            }
+                            continue;
+                        }
+                        marks[i] = 0;
+                        const ParticleObject* m = byType_[type];
+                        if (staticColor_[type] && type != 255 && !colors &&
+                            !(counters[i].freshSpread >= 1 && m->spread.strength > 0)) {
+                            if (cached[i] != type + 1) {
+                                cached[i] = static_cast<uint8_t>(type + 1);
+                                cachedPixel[i] = ToPixel(CellColor(i, m, x, y));
+                            }
+                            pixels[i] = cachedPixel[i];
+                            continue;
+                        }
+                        const Rgba color = CellColor(i, m, x, y);
+                        if (colors) colors[i] = color;
+                        if (pixels) pixels[i] = ToPixel(color);
+                    } while (bits != 0);
                 }
-                out[x] = color;
-                if (pixelRow) pixelRow[x] = ToPixel(color);
             }
         }
     }

@@ -32,6 +32,7 @@ SandWorld CreateSandWorld(const SandWorldDef& def) {
         world.logic->backGroundColor = def.backGroundColor;
         world.logic->pixelsPerUnit = def.pixelsPerUnit;
         world.logic->spriteRenderer = renderer;
+        world.logic->writeParticleColors = def.writeParticleColors;
     }
     if (def.setUp) world.logic->Setup();
     return world;

@@ -31,6 +31,7 @@ struct SandWorldDef {
     float pixelsPerUnit = 100;
     bool withSprite = true;  // add a SpriteRenderer to show the grid
     bool setUp = true;       // run the simulation's Setup at once
+    bool writeParticleColors = false;  // also keep the float colour buffer
     std::string name = "ParticleLogic";
 };
 

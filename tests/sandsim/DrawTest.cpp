@@ -125,11 +125,10 @@ TEST_F(Drawing, MortalParticleWithNoTotalLifeIsDrawnInItsDeathColour) {
 TEST_F(Drawing, SmokeIsWhiteWhenNewGreyAtMidLifeAndWhiteAgainAtTheEnd) {
     ParticleLogic& g = MakeWorld(25, 25);
     Put(kSmoke, 4, 4);
-    Particle& p = Cell(4, 4);
-    p.totalLifeTime = 100;
+    Cell(4, 4).totalLifeTime = 100;
     for (auto [life, expected] : {std::pair{100, Rgba::White()}, std::pair{50, Base(smoke, 4, 4)},
                                   std::pair{0, Rgba::White()}}) {
-        p.lifeTime = life;
+        Cell(4, 4).lifeTime = life;  // each access flags the cell for redrawing
         g.DrawParticles();
         EXPECT_TRUE(Near(ColorAt(4, 4), expected)) << life;
     }

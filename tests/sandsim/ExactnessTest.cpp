@@ -88,7 +88,7 @@ protected:
     }
 
     ParticleLogic& World(int width, int height, int chunkWidth, int chunkHeight,
-                         std::vector<ParticleObject*> materials, uint32_t seed) {
+                         std::vector<ParticleObject*> materials, uint32_t seed, bool floatColors) {
         Random::InitState(seed);
         ParticleObject* air = New("Air", {{Rgba(0, 0, 0), 0}});
         air->type = 0;
@@ -103,6 +103,7 @@ protected:
         for (size_t i = 0; i < materials.size(); ++i) materials[i]->type = static_cast<uint8_t>(i + 1);
         def.materials = std::move(materials);
         def.air = air;
+        def.writeParticleColors = floatColors;
         def.backGroundColor = Rgba(0.1f, 0.12f, 0.2f, 1);
         return *CreateSandWorld(def).logic;
     }
@@ -155,7 +156,7 @@ TEST_F(Exactness, SandAndWaterMatchTheReference) {
                          {D::TowardsHorisontalVelocity, 0.739f, true},
                          {D::RandomHorisontal, 1}, {D::Right, 1}, {D::Left, 0.165f}};
     ParticleObject* wall = New("Wall", {{Rgba(0.7f, 0, 0), 0}, {Rgba(0.6f, 0, 0), 1}}, GradientMode::Fixed);
-    ParticleLogic& g = World(150, 100, 25, 25, {sand, water, wall}, 7001);
+    ParticleLogic& g = World(150, 100, 25, 25, {sand, water, wall}, 7001, false);
     FillRandom(g, 0.6f, {{1, 1}, {2, 1}});
     for (int x = 10; x < 140; ++x) g.CreateParticle(3, x, 40);
     const std::vector<uint64_t> reference = {
@@ -252,7 +253,7 @@ TEST_F(Exactness, ReactiveWorldMatchesTheReference) {
         for (int x = 0; x < 7; ++x) painted->texture->SetPixel(x, y, Rgba(x / 7.0f, y / 5.0f, 0.5f, 1));
     painted->moveChecks = {{D::Down, 0.5f}, {D::UpLeft, 0.5f, true}, {D::UpRight, 1}};
     ParticleLogic& g = World(100, 120, 20, 30,
-                             {wall, water, smoke, gas, fire, corruption, acid, snow, waiter, painted}, 7002);
+                             {wall, water, smoke, gas, fire, corruption, acid, snow, waiter, painted}, 7002, true);
     FillRandom(g, 0.45f, {{1, 1}, {2, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 0.05f}, {7, 1}, {8, 1}, {9, 1}, {10, 1}});
     const std::vector<uint64_t> reference = {
         0x203a928e4d45fdcbull, 0x6fadae3bf48a724aull, 0xf351889eae2b1e3eull,

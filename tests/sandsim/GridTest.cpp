@@ -150,7 +150,7 @@ TEST_F(Grid, OutsideCellsReadAsWallsOfAnyTypeAndAsTheAirMaterial) {
 TEST_F(Grid, CreateOverwritesAndResetsTheCountersFromTheNewMaterial) {
     ParticleLogic& g = MakeWorld(25, 25);
     Put(kSmoke, 4, 4);
-    Particle& p = Cell(4, 4);
+    auto p = Cell(4, 4);
     EXPECT_EQ(p.framesWaited, 1);
     EXPECT_GE(p.totalLifeTime, 100);
     EXPECT_LE(p.totalLifeTime, 200);
@@ -202,7 +202,7 @@ TEST_F(Grid, LifeIsDrawnFromMinToMaxBothIncluded) {
 TEST_F(Grid, DeleteClearsTheParticleButKeepsTheCellsKeyMarkAndVelocity) {
     ParticleLogic& g = MakeWorld(25, 25);
     Put(kWater, 6, 6);
-    Particle& p = Cell(6, 6);
+    auto p = Cell(6, 6);
     p.hasBeenUpdated = true;
     p.fluidHVel = 1;
     const float key = p.gradientColor;

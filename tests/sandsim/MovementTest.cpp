@@ -37,7 +37,7 @@ protected:
     bool Test(D direction, Vec2i pos, ParticleObject* m) { return logic->CheckParticleMove(direction, pos, m); }
 
     ParticleObject* mover = nullptr;
-    Grid<Particle> empty_;
+    ParticleGrid empty_;
 };
 
 struct ShapeCase {
@@ -234,14 +234,14 @@ TEST_F(Movement, PlainMoveCarriesLifeAndFreshnessAndRestartsTheWait) {
     mover->life.minLifeTime = 50;
     mover->life.maxLifeTime = 60;
     Put(mover->type, 12, 12);
-    Particle& from = Cell(12, 12);
+    auto from = Cell(12, 12);
     from.lifeTime = 20;
     from.freshSpread = 6;
     from.framesWaited = 0;
     from.fluidHVel = 1;
     Cell(12, 11).fluidHVel = -1;
     logic->MoveParticle({12, 12}, mover->type, {0, -1});
-    Particle& to = Cell(12, 11);
+    auto to = Cell(12, 11);
     EXPECT_EQ(to.type, mover->type);
     EXPECT_EQ(to.lifeTime, 19);
     EXPECT_EQ(to.freshSpread, 5);

@@ -20,7 +20,7 @@ protected:
     // Empties the grid between trials (a copy of the grid as set up: cheap).
     void Clear() { logic->particles = empty_; }
     ParticleObject* reactor = nullptr;
-    Grid<Particle> empty_;
+    ParticleGrid empty_;
 };
 
 TEST_F(Reactions, ParticleSurroundedByItsOwnKindDoesNotReact) {

@@ -41,6 +41,7 @@ ParticleLogic& SandTest::MakeWorld(int width, int height, int chunkWidth, int ch
     // Preset types all start at 1; number them in list order before the registry sorts.
     for (size_t i = 0; i < def.materials.size(); ++i) def.materials[i]->type = static_cast<uint8_t>(i + 1);
     def.air = air;
+    def.writeParticleColors = true;  // the drawing tests read the float colours
     SandWorld world = CreateSandWorld(def);
     logic = world.logic;
     registry = world.registry;

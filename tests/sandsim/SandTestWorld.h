@@ -32,7 +32,7 @@ protected:
     // Puts a particle with fresh counters (waiting as its material says).
     void Put(uint8_t type, int x, int y) { logic->CreateParticle(type, x, y); }
     uint8_t TypeAt(int x, int y) const { return logic->particles(x, y).type; }
-    Particle& Cell(int x, int y) { return logic->particles(x, y); }
+    ParticleRef Cell(int x, int y) { return logic->particles(x, y); }
     // Every chunk asleep: neither marked in this step nor in the last.
     void SleepAllChunks();
     void WakeAllChunks();
