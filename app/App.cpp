@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -43,6 +44,20 @@ GameObject* FindUiElement(Engine& engine, const std::string& name) {
     return found;
 }
 
+// Resident and peak resident memory of this process, in KiB (0 where unknown).
+void LogMemory(long long frame) {
+    long resident = 0, peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "VmRSS: %ld", &resident);
+            std::sscanf(line, "VmHWM: %ld", &peak);
+        }
+        std::fclose(f);
+    }
+    Log::Info("Memory after frame %lld: resident %ld KiB, peak %ld KiB", frame, resident, peak);
+}
+
 void ResetPlatformState() {
     Input::Reset();
     ui::EventSystem::current().Reset();
@@ -53,6 +68,12 @@ void ResetPlatformState() {
 }  // namespace
 
 int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScenes) {
+    if (o.listScenes) {
+        Engine engine;
+        registerScenes(engine);
+        for (int i = 0; i < engine.SceneCount(); ++i) std::printf("%s\n", engine.SceneNameAt(i).c_str());
+        return 0;
+    }
     // A malformed replay stops the run before anything opens.
     std::unique_ptr<ReplayPlayer> replay;
     if (!o.replay.empty()) {
@@ -178,8 +199,11 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
                 }
                 frameDt = dt;
                 engine.Frame(dt);
-                if (!o.headless) window->Swap();
+                // Headless frames end like windowed ones, so the driver retires
+                // the frame's work instead of queueing it without end.
+                window->Swap();
                 ++done;
+                if (o.memoryEvery > 0 && done % o.memoryEvery == 0) LogMemory(done);
                 if (done == 1 && !o.scene.empty()) engine.LoadScene(o.scene);
                 if (replayFailed) {
                     Log::Error("%s", replay->error().c_str());
@@ -189,6 +213,7 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
                 if (quitAfterFrame || windowClosed || Application::quitRequested()) break;
                 if (replay && o.frames < 0 && replay->finished() && !Input::HasPendingEvents()) break;
             }
+            if (o.memoryEvery > 0 && done % o.memoryEvery != 0) LogMemory(done);
             if (!o.screenshot.empty() && !finalShotTaken) {
                 // The loop ended where the frame could not tell (or ran no frame): draw once more.
                 ui::RenderFrame(*renderer, batch);

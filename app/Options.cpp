@@ -91,6 +91,16 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             if (!value(o.scene)) return false;
         } else if (a == "--contours") {
             o.contours = true;
+        } else if (a == "--list-scenes") {
+            o.listScenes = true;
+        } else if (a == "--memory-every") {
+            long long n;
+            if (!value(v)) return false;
+            if (!ParseInt(v, n) || n < 1) {
+                error = "--memory-every wants a whole number of frames above 0, not '" + v + "'";
+                return false;
+            }
+            o.memoryEvery = n;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;
@@ -114,6 +124,8 @@ std::string UsageText() {
                       (default $XDG_DATA_HOME/sandsmash, else ~/.local/share/sandsmash)
   --scene NAME        after start-up, open this scene of the build list directly
   --contours          the sandbox starts with its contour debug overlay on (key C toggles it)
+  --list-scenes       print the scene build list, one name a line, and stop
+  --memory-every N    log resident and peak memory every N frames and after the last
   --help              this text
 
 Replay files: one command a line, '#' starts a comment. X and Y are fractions

@@ -17,6 +17,8 @@ struct AppOptions {
     std::string replay, screenshot, dumpScene, dataDir, scene;
     bool help = false;
     bool contours = false;  // the sandbox's contour debug overlay starts on
+    bool listScenes = false;    // print the build list and stop
+    long long memoryEvery = 0;  // log resident and peak memory every N frames (0: never)
 };
 
 // False with `error` set for an unknown option, a missing or bad value.

@@ -132,6 +132,11 @@ int Window::drawableHeight() const {
 
 void Window::UpdateScreenSize() { Screen::SetSize(drawableWidth(), drawableHeight()); }
 
-void Window::Swap() { SDL_GL_SwapWindow(window_); }
+void Window::Swap() {
+    SDL_GL_SwapWindow(window_);
+    // The offscreen driver's swap presents nothing and does not wait: without a
+    // finish, the software rasteriser's queued frames pile up in memory.
+    if (headless_) gl::Finish();
+}
 
 }  // namespace sandsmash
