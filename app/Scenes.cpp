@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/DemoScene.h"
+#include "citysmash/CitySmashScene.h"
 #include "engine/core/Engine.h"
 #include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
@@ -26,7 +27,7 @@ void RegisterScenes(Engine& engine) {
     // Games still to come get a placeholder, so every catalogue value names a scene.
     for (SceneName game : {SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
                            SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
-        engine.AddScene(ToString(game), PlaceholderScene(game));
+        engine.AddScene(ToString(game), game == SceneName::CitySmash ? SceneBuilder(BuildCitySmash) : PlaceholderScene(game));
     engine.AddScene(kDemoSceneName, BuildDemoScene);
 }
 

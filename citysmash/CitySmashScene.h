@@ -1,0 +1,89 @@
+// The CitySmash scene: the three city areas (only the stored one is shown),
+// the projectiles, the camera that frames the area on any screen shape, the
+// heads-up bar with home, reset, area and projectile buttons, the unlock panel,
+// dust and crash sound when something breaks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "citysmash/CityArea.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/fracture/Breakable.h"
+
+namespace sandsmash {
+
+class SceneBuild;
+class GameObject;
+class AudioSource;
+class AudioClip;
+class Camera;
+class MouseInstantiate;
+namespace ui {
+class Text;
+class Image;
+}
+
+void BuildCitySmash(SceneBuild& build);
+
+// One area's root: points the main camera at the area when it is shown.
+class CityAreaView : public Component {
+public:
+    Vec3 cameraPosition, cameraTarget;
+    std::string areaName;
+    void OnEnable() override;
+    const char* TypeName() const override { return "CityAreaView"; }
+};
+
+// Keeps the city in view whatever the screen's shape: the horizontal field
+// of view stays wide enough on tall phones.
+class CityCamera : public Component {
+public:
+    float minHorizontalFov = 62, minVerticalFov = 48;
+    void LateUpdate() override;
+    const char* TypeName() const override { return "CityCamera"; }
+};
+
+// Dust and sound for a break; a short-lived object per break.
+class CityEffects : public Component {
+public:
+    static inline Handle<CityEffects> instance;
+    Handle<AudioSource> crashSource;
+    std::shared_ptr<AudioClip> crashClip;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Broken(const fracture::BreakEvent& e);
+    const char* TypeName() const override { return "CityEffects"; }
+};
+
+// Removes its object after `seconds`.
+class RemoveAfter : public Component {
+public:
+    float seconds = 3;
+    void Update() override;
+    const char* TypeName() const override { return "RemoveAfter"; }
+
+private:
+    float age_ = 0;
+};
+
+// The heads-up texts: area title, projectile name, changes left.
+class CitySmashHud : public Component {
+public:
+    Handle<MouseInstantiate> game;
+    Handle<ui::Text> title, projectileName, changesLeft;
+    Handle<ui::Image> changesBadge, lockIcon;
+    void LateUpdate() override;
+    const char* TypeName() const override { return "CitySmashHud"; }
+
+private:
+    float refresh_ = 0;
+};
+
+// The crash: a crack, a rumble and falling debris, made once.
+std::shared_ptr<AudioClip> CrashClip();
+
+}  // namespace sandsmash
