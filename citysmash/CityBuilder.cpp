@@ -17,9 +17,10 @@ using fracture::Plane;
 constexpr int kTilePixels = 32;
 constexpr int kFacadePixels = kTilePixels * kFacadeTiles;
 
-Plane Through(Vec3 normal, Vec3 point, bool outer = true) {
+// An outer roof plane through a point.
+Plane Roof(Vec3 normal, Vec3 point) {
     const Vec3 n = normal.Normalized();
-    return {n, Vec3::Dot(n, point), outer};
+    return {n, Vec3::Dot(n, point), true, true};
 }
 
 // A box trimmed by a gable: the ridge runs along x (slopes face +-z) or along z.
@@ -29,12 +30,12 @@ ConvexPart Gabled(Vec3 min, Vec3 max, float eaves, bool ridgeAlongX) {
     if (rise <= 1e-3f) return p;
     if (ridgeAlongX) {
         const float half = (max.z - min.z) * 0.5f, mid = (max.z + min.z) * 0.5f;
-        p.cuts.push_back(Through({0, half, rise}, {0, max.y, mid}));
-        p.cuts.push_back(Through({0, half, -rise}, {0, max.y, mid}));
+        p.cuts.push_back(Roof({0, half, rise}, {0, max.y, mid}));
+        p.cuts.push_back(Roof({0, half, -rise}, {0, max.y, mid}));
     } else {
         const float half = (max.x - min.x) * 0.5f, mid = (max.x + min.x) * 0.5f;
-        p.cuts.push_back(Through({rise, half, 0}, {mid, max.y, 0}));
-        p.cuts.push_back(Through({-rise, half, 0}, {mid, max.y, 0}));
+        p.cuts.push_back(Roof({rise, half, 0}, {mid, max.y, 0}));
+        p.cuts.push_back(Roof({-rise, half, 0}, {mid, max.y, 0}));
     }
     return p;
 }
@@ -44,10 +45,10 @@ ConvexPart Pyramid(Vec3 min, Vec3 max) {
     ConvexPart p(min, max);
     const Vec3 apex{(min.x + max.x) * 0.5f, max.y, (min.z + max.z) * 0.5f};
     const float h = max.y - min.y, hx = (max.x - min.x) * 0.5f, hz = (max.z - min.z) * 0.5f;
-    p.cuts.push_back(Through({h, hx, 0}, apex));
-    p.cuts.push_back(Through({-h, hx, 0}, apex));
-    p.cuts.push_back(Through({0, hz, h}, apex));
-    p.cuts.push_back(Through({0, hz, -h}, apex));
+    p.cuts.push_back(Roof({h, hx, 0}, apex));
+    p.cuts.push_back(Roof({-h, hx, 0}, apex));
+    p.cuts.push_back(Roof({0, hz, h}, apex));
+    p.cuts.push_back(Roof({0, hz, -h}, apex));
     return p;
 }
 
@@ -121,7 +122,7 @@ BuildingShape ShapeOf(const BuildingSpec& spec) {
             const float rise = spec.roofHeight > 0 ? spec.roofHeight : w * 0.5f;
             const float front = -d / 2 + tw;
             s.parts.push_back(Gabled({-w / 2, 0, front}, {w / 2, h + rise, d / 2}, h, false));
-            const float towerTop = (h + rise) * 1.5f;
+            const float towerTop = (h + rise) * 1.3f;
             s.parts.emplace_back(Vec3{-tw / 2, 0, -d / 2}, Vec3{tw / 2, towerTop, front});
             s.parts.push_back(Pyramid({-tw / 2, towerTop, -d / 2}, {tw / 2, towerTop + tw * 1.8f, front}));
             break;

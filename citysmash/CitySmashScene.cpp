@@ -471,8 +471,10 @@ void BuildCitySmash(SceneBuild& build) {
     sun->transform.localRotation = LookRotation({-0.45f, -0.8f, 0.55f});
     auto* light = sun->AddComponent<Light>();
     light->color = Rgba::Hex(0xFFF4E0);
-    light->intensity = 1.0f;
-    light->ambient = Rgba::Hex(0x8C93B0);
+    light->intensity = 0.9f;
+    light->ambient = Rgba::Hex(0x7C86AA);
+    light->groundAmbient = Rgba::Hex(0x6A6354);
+    light->rim = 0.05f;
 
     // ---- effects ----
     GameObject* fxGo = GameObject::Create("CityEffects");

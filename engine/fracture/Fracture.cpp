@@ -135,6 +135,7 @@ void CutPart(const ConvexPart& part, int partIndex, const std::vector<Vec3>& see
                 else {
                     const size_t cut = static_cast<size_t>(kFirstCutId - n);
                     face.outer = cut < part.cuts.size() ? part.cuts[cut].outer : true;
+                    face.roof = face.outer && cut < part.cuts.size() && part.cuts[cut].roof;
                 }
                 // voro++ winds faces clockwise seen from outside; ours go the other way.
                 const size_t end = std::min(faceVerts.size(), at + static_cast<size_t>(count));
@@ -171,7 +172,7 @@ ConvexPart ConvexPiece::AsPart(const ConvexPart& from, Vec3 shift) const {
     p.cuts.reserve(faces.size());
     for (const PieceFace& f : faces) {
         const Vec3 on = vertices[loops[f.first]] + shift;
-        p.cuts.push_back({f.normal, Vec3::Dot(f.normal, on), f.outer});
+        p.cuts.push_back({f.normal, Vec3::Dot(f.normal, on), f.outer, f.roof});
     }
     return p;
 }

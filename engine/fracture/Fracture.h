@@ -29,6 +29,7 @@ struct Plane {
     Vec3 normal;
     float offset = 0;
     bool outer = true;  // a face on this plane shows the object's surface
+    bool roof = false;  // ... and is roof, however steep (spires, gables)
 };
 
 struct ConvexPart {
@@ -51,6 +52,7 @@ struct PieceFace {
     int count = 0;   // vertices in the loop, counter-clockwise seen from outside
     Vec3 normal;     // outward, unit length
     bool outer = true;
+    bool roof = false;  // an outer face on a roof plane
 };
 
 struct ConvexPiece {

@@ -12,9 +12,9 @@ void AppendPolytope(const ConvexPiece& piece, const ConvexPart& frame, const Sur
     const Vec2 tiles{look.tiles.x > 0 ? look.tiles.x : 1, look.tiles.y > 0 ? look.tiles.y : 1};
     for (const PieceFace& f : piece.faces) {
         const Vec3 n = f.normal;
-        const bool wall = f.outer && std::abs(n.y) <= look.roofSlope;
+        const bool wall = f.outer && !f.roof && std::abs(n.y) <= look.roofSlope;
         Rgba color = look.inner;
-        if (f.outer) color = wall ? look.facade : (n.y > 0 ? look.roof : look.bottom);
+        if (f.outer) color = wall ? look.facade : (f.roof || n.y > 0 ? look.roof : look.bottom);
         // Along the wall, left to right seen from outside.
         Vec3 t = Vec3::Cross(Vec3::Up(), n);
         const float tl = t.Length();

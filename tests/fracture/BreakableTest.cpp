@@ -69,6 +69,7 @@ TEST_F(BreakableTest, OnlyAHardEnoughHitAfterTheCoolDownBreaksIt) {
         {"a heavy ball", 400, 0.2f, 0.5f, 40, true},
     };
     for (const Case& c : cases) {
+        engine.reset();  // a fresh world per case
         engine = std::make_unique<Engine>();
         breaks.clear();
         Breakable* column = Column(c.breakForce, c.coolDown);
