@@ -12,6 +12,7 @@
 #include "app/DemoScene.h"
 #include "citysmash/CitySmashScene.h"
 #include "engine/core/Engine.h"
+#include "planetsmash/SelectionScene.h"
 #include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
 #include "shell/ShellScenes.h"
@@ -25,9 +26,16 @@ void RegisterScenes(Engine& engine) {
     engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);
     engine.AddScene(ToString(SceneName::FallingSand), BuildFallingSand);
     // Games still to come get a placeholder, so every catalogue value names a scene.
+    auto builderFor = [](SceneName game) -> SceneBuilder {
+        switch (game) {
+            case SceneName::CharacterSelectionKosmarSmash: return BuildCharacterSelectionKosmarSmash;
+            case SceneName::CitySmash: return BuildCitySmash;
+            default: return PlaceholderScene(game);
+        }
+    };
     for (SceneName game : {SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
                            SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
-        engine.AddScene(ToString(game), game == SceneName::CitySmash ? SceneBuilder(BuildCitySmash) : PlaceholderScene(game));
+        engine.AddScene(ToString(game), builderFor(game));
     engine.AddScene(kDemoSceneName, BuildDemoScene);
 }
 

@@ -1,0 +1,190 @@
+#include "planetsmash/SelectionScene.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Shapes.h"
+#include "engine/ui/UiBuilder.h"
+#include "planetsmash/PlanetLook.h"
+#include "planetsmash/PlanetVisuals.h"
+#include "planetsmash/SelectionStore.h"
+
+namespace sandsmash {
+
+namespace {
+
+using ui::Theme;
+
+template <class T, class F>
+std::function<void()> Call(T* target, F f) {
+    Handle<T> h(target);
+    return [h, f] {
+        if (T* t = h.Get()) f(*t);
+    };
+}
+
+ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color) {
+    ui::Text* t = ui::CreateText(parent, name, text, size, color);
+    t->fontStyle = FontStyle::Bold;
+    t->wrap = false;
+    return t;
+}
+
+ui::Image* IconOn(GameObject* parent, Shapes::IconKind kind, Rgba color, Vec2 anchor, Vec2 pos, float size) {
+    ui::Image* i = ui::CreateImage(parent, "Icon", color);
+    i->sprite = Shapes::SpriteOf(Shapes::Icon(kind, 128, Rgba::White()));
+    i->preserveAspect = true;
+    i->raycastTarget = false;
+    i->rect().Place(anchor, pos, {size, size});
+    return i;
+}
+
+// Portrait phones stack the screen top to bottom; a wide screen keeps the planet
+// in the middle, the arrows beside it and the buttons in the lower corner.
+class SelectionLayout : public Component {
+public:
+    struct Spot {
+        Handle<ui::RectTransform> rect;
+        Vec2 anchor, tall, wideAnchor, wide;
+    };
+    std::vector<Spot> spots;
+    Handle<GameObject> planets;
+
+    void LateUpdate() override {
+        const int wide = Screen::width() > Screen::height() ? 1 : 0;
+        if (wide == applied_) return;
+        applied_ = wide;
+        for (Spot& s : spots)
+            if (ui::RectTransform* r = s.rect.Get()) {
+                const Vec2 size = r->sizeDelta;
+                r->Place(wide ? s.wideAnchor : s.anchor, wide ? s.wide : s.tall, size);
+            }
+        if (GameObject* p = planets.Get()) p->transform.localPosition = {0, wide ? 0.25f : 0.55f, 0};
+    }
+    const char* TypeName() const override { return "SelectionLayout"; }
+
+private:
+    int applied_ = -1;
+};
+
+}  // namespace
+
+void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 0, -10};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    cam->fieldOfView = 50;
+    cam->backgroundColor = Rgba::Hex(0x0B0A24);
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform.localRotation = Quat::Euler(28, -32, 0);
+    auto* light = sun->AddComponent<Light>();
+    light->ambient = Rgba::Hex(0x2A2850);
+    light->intensity = 1.15f;
+    CreateStarfield(0x5747u);
+
+    auto* store = GameObject::Create("SelectionStore")->AddComponent<SelectionStoreHandlerKosmar>();
+    auto* sfx = store->gameObject()->AddComponent<AudioSource>();
+    sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
+    store->ButtonSfx = sfx;
+    if (!StoreScriptHandler::storeScript.Get()) GameObject::Create("StoreScript")->AddComponent<StoreScriptHandler>();
+
+    GameObject* planets = GameObject::Create("Planets");
+    planets->transform.localPosition = {0, 0.55f, 0};
+    const auto& looks = ShippedPlanets();
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const PlanetLook& look = looks[i];
+        const float radius = look.ring.enabled ? std::min(1.55f, 2.3f / look.ring.outer) : 1.55f;
+        GameObject* p = CreatePlanetPreview(look, look.name, radius);
+        p->SetParent(planets, false);
+        p->SetActive(i == 0);
+        store->objectSelected.push_back(p);
+    }
+
+    GameObject* canvas = ui::CreateCanvas("SelectionCanvas");
+
+    // The lock: a gold badge over the planet and a tag under it.
+    GameObject* lock = ui::CreateUiObject(canvas, "Lock");
+    ui::Image* veil = ui::CreateImage(lock, "Veil", Rgba::Hex(0x0B0A24, 0.35f), 0);
+    veil->raycastTarget = false;
+    veil->rect().Stretch();
+    ui::Image* badge = ui::CreateImage(lock, "Badge", Theme::gold, 95);
+    badge->raycastTarget = false;
+    badge->shadowSize = 18;
+    badge->rect().Place({0.5f, 0.5f}, {0, 110}, {190, 190});
+    IconOn(badge->gameObject(), Shapes::IconKind::Lock, Theme::ink, {0.5f, 0.5f}, {0, 4}, 110);
+    ui::Image* tag = ui::CreateImage(lock, "Tag", Rgba::Hex(0x000000, 0.4f), 30);
+    tag->raycastTarget = false;
+    tag->rect().Place({0.5f, 0.5f}, {0, -470}, {600, 64});
+    Label(tag->gameObject(), "Text", "WATCH A VIDEO TO UNLOCK", 34, Theme::white)->rect().Stretch();
+    store->Lock = lock;
+
+    ui::Text* title = Label(canvas, "Title", "CHOOSE A PLANET", 72, Theme::white);
+    title->rect().Place({0.5f, 1}, {0, -250}, {760, 110});
+    ui::Image* chip = ui::CreateImage(canvas, "NameChip", Rgba::Hex(0xFFFFFF, 0.14f), 36);
+    chip->raycastTarget = false;
+    chip->rect().Place({0.5f, 1}, {0, -350}, {420, 72});
+    ui::Text* small = Label(chip->gameObject(), "PlanetNameSmall", "", 40, Theme::gold);
+    small->rect().Stretch();
+    store->NameOfPlannetSmall = small;
+
+    ui::Text* big = Label(canvas, "PlanetName", "", 120, Theme::white);
+    big->rect().Place({0.5f, 0.5f}, {0, -360}, {1000, 160});
+    store->NameOfPlannet = big;
+
+    ui::Button* back = ui::CreateIconButton(canvas, "BackButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                            ui::ButtonStyle::Secondary, 120);
+    back->rect().Place({0, 1}, {50, -245}, {120, 120});
+    back->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.BackBtn(); }));
+
+    ui::Button* left = ui::CreateIconButton(canvas, "LeftButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Back, 128)),
+                                            ui::ButtonStyle::Primary, 150);
+    left->rect().Place({0, 0.5f}, {110, 110}, {150, 150});
+    left->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.leftRightStateKosmar(false); }));
+    ui::Button* right = ui::CreateIconButton(canvas, "RightButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Next, 128)),
+                                             ui::ButtonStyle::Primary, 150);
+    right->rect().Place({1, 0.5f}, {-110, 110}, {150, 150});
+    right->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.leftRightStateKosmar(true); }));
+    store->leftButton = left->gameObject();
+    store->rightButton = right->gameObject();
+
+
+    ui::Button* select = ui::CreateButton(canvas, "SelectedPlayerButton", "SMASH IT!", ui::ButtonStyle::Success);
+    select->rect().Place({0.5f, 0}, {0, 300}, {640, 170});
+    select->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.selectedPlayerKosmar(); }));
+    store->selectPlayer = select->gameObject();
+
+    ui::Button* buy = ui::CreateButton(canvas, "WatchAdAndBuyProductButton", "UNLOCK", ui::ButtonStyle::Gold);
+    buy->rect().Place({0.5f, 0}, {0, 300}, {640, 170});
+    if (GameObject* text = buy->gameObject()->FindChild("Text"))
+        text->GetComponent<ui::RectTransform>()->Stretch(120, 0, 20, 0);
+    IconOn(buy->gameObject(), Shapes::IconKind::Play, Theme::ink, {0, 0.5f}, {90, 0}, 70);
+    buy->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.WatchAdAndBuyProductKosmar(); }));
+    store->buyPlayer = buy->gameObject();
+
+    auto* layout = canvas->AddComponent<SelectionLayout>();
+    layout->planets = planets;
+    auto spot = [&](ui::Graphic* g, Vec2 anchor, Vec2 tall, Vec2 wide, Vec2 wideAnchor = {-1, -1}) {
+        layout->spots.push_back({g->GetComponent<ui::RectTransform>(), anchor, tall,
+                                 wideAnchor.x < 0 ? anchor : wideAnchor, wide});
+    };
+    spot(title, {0.5f, 1}, {0, -250}, {0, -40});
+    spot(chip, {0.5f, 1}, {0, -350}, {0, -140});
+    spot(big, {0.5f, 0.5f}, {0, -360}, {0, -245});
+    spot(tag, {0.5f, 0.5f}, {0, -470}, {0, -335});
+    spot(badge, {0.5f, 0.5f}, {0, 110}, {0, 50});
+    spot(back->GetComponent<ui::Image>(), {0, 1}, {50, -245}, {50, -40});
+    spot(left->GetComponent<ui::Image>(), {0, 0.5f}, {110, 110}, {430, 50});
+    spot(right->GetComponent<ui::Image>(), {1, 0.5f}, {-110, 110}, {-430, 50});
+    spot(select->GetComponent<ui::Image>(), {0.5f, 0}, {0, 300}, {-60, 50}, {1, 0});
+    spot(buy->GetComponent<ui::Image>(), {0.5f, 0}, {0, 300}, {-60, 50}, {1, 0});
+}
+
+}  // namespace sandsmash
