@@ -12,6 +12,7 @@
 #include "app/DemoScene.h"
 #include "citysmash/CitySmashScene.h"
 #include "engine/core/Engine.h"
+#include "planetsmash/GamePlayScene.h"
 #include "planetsmash/SelectionScene.h"
 #include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
@@ -30,6 +31,7 @@ void RegisterScenes(Engine& engine) {
         switch (game) {
             case SceneName::CharacterSelectionKosmarSmash: return BuildCharacterSelectionKosmarSmash;
             case SceneName::CitySmash: return BuildCitySmash;
+            case SceneName::GamePlayKosmarSmash: return BuildGamePlayKosmarSmash;
             default: return PlaceholderScene(game);
         }
     };

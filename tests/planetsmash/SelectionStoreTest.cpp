@@ -217,8 +217,9 @@ TEST_F(SelectionStoreTest, CoinLedgerGrantsOnceAndChecksPrices) {
     EXPECT_EQ(StoreScriptHandler::storeScript.Get(), coins);
     GameObject* copy = engine->CreateObject("Coins2");
     copy->AddComponent<StoreScriptHandler>();
+    const Handle<GameObject> copyHandle = copy->handle();
     Frames(1);
-    EXPECT_FALSE(copy->handle().Get()) << "a second ledger destroys its object";
+    EXPECT_FALSE(copyHandle.Get()) << "a second ledger destroys its object";
     EXPECT_EQ(StoreScriptHandler::storeScript.Get(), coins);
 
     coins->costOfProduct = {100, 250};
