@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/SceneDump.h"
@@ -58,6 +60,49 @@ void LogMemory(long long frame) {
     Log::Info("Memory after frame %lld: resident %ld KiB, peak %ld KiB", frame, resident, peak);
 }
 
+// Keeps a window at the display's refresh rate. Where the driver honours vsync
+// the swap already waits and a frame takes about a period, so nothing is added;
+// otherwise (virtual displays, some drivers) the loop sleeps to the next
+// deadline instead of spinning.
+class FramePacer {
+public:
+    explicit FramePacer(double hz) : period_(1.0 / (hz > 0 ? hz : 60.0)) {}
+    double period() const { return period_; }
+    void EndFrame() {
+        const double now = Now();
+        if (next_ == 0) {
+            next_ = now + period_;
+            last_ = now;
+            return;
+        }
+        const double raw = now - last_;  // this frame's work and swap
+        rawAverage_ = rawAverage_ == 0 ? raw : rawAverage_ * 0.9 + raw * 0.1;
+        const bool swapWaits = rawAverage_ >= 0.9 * period_;
+        if (!swapWaits && now < next_) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
+            next_ += period_;
+        } else {
+            next_ = now + period_;  // late, or paced by the swap: the rhythm starts again here
+        }
+        last_ = Now();
+    }
+
+private:
+    static double Now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    double period_;
+    double next_ = 0, last_ = 0, rawAverage_ = 0;
+};
+
+double DisplayRefreshRate(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
 void ResetPlatformState() {
     Input::Reset();
     ui::EventSystem::current().Reset();
@@ -91,6 +136,7 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
     std::filesystem::create_directories(std::filesystem::path(dataDir) / "logs", ec);
     Log::OpenFile((std::filesystem::path(dataDir) / "logs" / "sandsmash.log").string());
     PreferenceStore::Instance().Open((std::filesystem::path(dataDir) / "prefs.db").string());
+    Audio::LoadStoredVolumes();  // the player's music and sound volumes of the last run
     Settings settings = Settings::Load(DefaultConfigDir(), dataDir);
     settings.dataDir = dataDir;
     StartServices(settings);
@@ -188,6 +234,8 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
             });
 
             engine.LoadScene(0);
+            FramePacer pacer(o.headless ? 0 : DisplayRefreshRate(window->sdl()));
+            if (!o.headless) Log::Info("Frame pacing at %.0f Hz", 1.0 / pacer.period());
             Uint64 last = SDL_GetPerformanceCounter();
             while (o.frames < 0 || done < o.frames) {
                 float dt = o.dt;
@@ -202,6 +250,7 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
                 // Headless frames end like windowed ones, so the driver retires
                 // the frame's work instead of queueing it without end.
                 window->Swap();
+                if (!o.headless) pacer.EndFrame();  // headless runs go as fast as they can
                 ++done;
                 if (o.memoryEvery > 0 && done % o.memoryEvery == 0) LogMemory(done);
                 if (done == 1 && !o.scene.empty()) engine.LoadScene(o.scene);

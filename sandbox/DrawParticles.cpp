@@ -57,12 +57,26 @@ void DrawParticles::BrushStep(Vec2 viewport) {
     if (Input::GetKeyDown(KeyCode::Space) && cell.x < W && cell.y < H)
         Log::Info("%s", CellReport(*logic, cell.x, cell.y).c_str());
 
-    if (brush::RestartsStroke(previousMousePos, W, H)) previousMousePos = cell;
+    // A finger that comes down starts its own stroke where it lands: unlike a
+    // mouse, which hovers there first, it would otherwise join the end of the
+    // last touch to this one across the canvas.
+    const bool touching = Input::touchCount() > 0 && !Input::touchFromMouse();
+    if (brush::RestartsStroke(previousMousePos, W, H) || (touching && !wasTouching_)) previousMousePos = cell;
+    wasTouching_ = touching;
     currentMousePos = cell;
 
     bool primary = Input::GetMouseButton(0) || Input::touchCount() > 0;
     bool secondary = !primary && Input::GetMouseButton(1);
-    if (!paintUnderUI && (primary || secondary) && IsPointerOverUIElement()) primary = secondary = false;
+    const bool pressed = primary || secondary;
+    if (!paintUnderUI && pressed) {
+        // A press that starts on a widget never paints, also after the widget
+        // has gone (a panel closed by the press's own release).
+        const bool overUI = IsPointerOverUIElement();
+        if (!wasPressed_) pressStartedOnUI_ = overUI;
+        if (overUI || pressStartedOnUI_) primary = secondary = false;
+    }
+    if (!pressed) pressStartedOnUI_ = false;
+    wasPressed_ = pressed;
     if (primary || secondary) {
         const bool create = primary && !EreasePressed;
         const Vec2i from = previousMousePos, to = currentMousePos;

@@ -93,6 +93,9 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 
 private:
+    bool wasTouching_ = false;      // a real finger was down last frame
+    bool wasPressed_ = false;       // anything pressed last frame
+    bool pressStartedOnUI_ = false; // this press began over a widget
     void ClampSelection();
     void LogSelection() const;
     void ClearGrid(ParticleLogic& logic);

@@ -282,7 +282,12 @@ void SandboxLayout::Apply() {
     if (!c) return;
     const Vec2 screen{float(Screen::width()), float(Screen::height())};
     if (screen.x <= 0 || screen.y <= 0) return;
-    const RectF area = PlayArea(screen, cv ? cv->scaleFactor() : 1.0f, topBar, toolbar, grid);
+    // The canvas may be narrower than the screen (a landscape window): the
+    // world stays inside its portrait column.
+    const float sf = cv ? cv->scaleFactor() : 1.0f;
+    const float column = cv ? std::min(screen.x, cv->size().x * sf) : screen.x;
+    RectF area = PlayArea({column, screen.y}, sf, topBar, toolbar, grid);
+    area.x += (screen.x - column) * 0.5f;
     c->rect = {area.x / screen.x, area.y / screen.y, area.width / screen.x, area.height / screen.y};
     c->orthographicSize = grid.y * 0.5f;
 }
@@ -322,7 +327,8 @@ void BuildFallingSand(SceneBuild& build) {
     auto* canvas = canvasGo->GetComponent<ui::Canvas>();
     const Vec2 screen{float(Screen::width()), float(Screen::height())};
     const float scale = canvas->scaleFactor();
-    const Vec2i grid = SandboxGridSize({screen.x, screen.y - (kTopBar + kToolbar) * scale});
+    const float column = std::min(screen.x, canvas->size().x * scale);
+    const Vec2i grid = SandboxGridSize({column, screen.y - (kTopBar + kToolbar) * scale});
 
     auto* layout = camGo->AddComponent<SandboxLayout>();
     layout->cam = cam;
@@ -443,7 +449,9 @@ void BuildFallingSand(SceneBuild& build) {
         const Pick& p = kRowTwo[i];
         const float slot = (i + 0.5f) / 6;
         if (p.number == 12 || p.number == 13) {
-            MaterialButton(rowTwo, p, slot, Rgba::Hex(0xDDF3D6), treeIcon(p.number == 12), *toolbar, brushHandle);
+            // Tree on a leafy green, roots on soil brown: two different things.
+            MaterialButton(rowTwo, p, slot, p.number == 12 ? Rgba::Hex(0xDDF3D6) : Rgba::Hex(0xB08968),
+                           treeIcon(p.number == 12), *toolbar, brushHandle);
         } else if (p.number == 11) {
             MaterialButton(rowTwo, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
                            brushHandle);

@@ -95,6 +95,56 @@ bool OnWood(float u, float v, float aspect, float& across) {
     return found;
 }
 
+// Soil: dark earth with a few pebbles.
+Rgba Soil(int x, int y) {
+    static constexpr Rgba deep = Rgba::Hex(0x2B1B14), mid = Rgba::Hex(0x3E2A1E), light = Rgba::Hex(0x5A3F2C),
+                          pebble = Rgba::Hex(0x8C7B6B);
+    const float n = 0.6f * Noise(x, y, 9, 7, 21) + 0.4f * Noise(x, y, 3, 3, 22);
+    Rgba c = n < 0.5f ? Mix(deep, mid, n * 2) : Mix(mid, light, (n - 0.5f) * 2);
+    if (Hash(x / 2, y / 2, 23) > 0.992f) c = pebble;
+    return c;
+}
+
+// Roots: pale, twisting strands that spread from the top down through the soil.
+bool OnRoot(float u, float v, float aspect, float& across) {
+    struct Limb {
+        float ax, ay, bx, by, w0, w1;
+    };
+    static const Limb limbs[] = {
+        {0.50f, 1.00f, 0.48f, 0.62f, 0.060f, 0.030f},  // tap root
+        {0.48f, 0.62f, 0.52f, 0.22f, 0.030f, 0.008f},
+        {0.50f, 0.92f, 0.18f, 0.70f, 0.028f, 0.008f},
+        {0.50f, 0.90f, 0.84f, 0.64f, 0.026f, 0.008f},
+        {0.49f, 0.72f, 0.28f, 0.40f, 0.020f, 0.006f},
+        {0.49f, 0.70f, 0.74f, 0.36f, 0.020f, 0.006f},
+        {0.28f, 0.78f, 0.08f, 0.52f, 0.012f, 0.004f},
+        {0.76f, 0.73f, 0.95f, 0.46f, 0.012f, 0.004f},
+        {0.51f, 0.42f, 0.36f, 0.10f, 0.012f, 0.004f},
+    };
+    bool found = false;
+    float best = 0;
+    for (const Limb& l : limbs) {
+        float t;
+        // A little wobble so the strands twist.
+        const float wobble = 0.012f * std::sin(v * 40.0f + l.ax * 17.0f);
+        const float d = SegmentDistance(u + wobble, v * aspect, l.ax, l.ay * aspect, l.bx, l.by * aspect, t);
+        const float half = l.w0 + (l.w1 - l.w0) * t;
+        if (d <= half) {
+            const float a = d / half;
+            if (!found || a < best) best = a;
+            found = true;
+        }
+    }
+    across = best;
+    return found;
+}
+
+Rgba Root(int x, int y, float across) {
+    static constexpr Rgba pale = Rgba::Hex(0xE0C08C), tan = Rgba::Hex(0xB98B57), shade = Rgba::Hex(0x7A5632);
+    const float grain = Noise(x, y, 2, 9, 31);
+    return Mix(Mix(pale, tan, grain), shade, across * across * 0.8f);
+}
+
 std::shared_ptr<Image> Picture(int width, int height, bool up) {
     auto image = std::make_shared<Image>(width, height);
     image->name = up ? "TreeUp" : "TreeDown";
@@ -102,10 +152,10 @@ std::shared_ptr<Image> Picture(int width, int height, bool up) {
     const float aspect = width > 0 ? static_cast<float>(height) / width : 1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int ty = up ? y : height - 1 - y;
-            const float u = (x + 0.5f) / width, v = (ty + 0.5f) / height;
+            const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
             float across = 0;
-            image->SetPixel(x, y, OnWood(u, v, aspect, across) ? Bark(x, ty, across) : Leaves(x, ty));
+            if (up) image->SetPixel(x, y, OnWood(u, v, aspect, across) ? Bark(x, y, across) : Leaves(x, y));
+            else image->SetPixel(x, y, OnRoot(u, v, aspect, across) ? Root(x, y, across) : Soil(x, y));
         }
     image->Apply();
     return image;

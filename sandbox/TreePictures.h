@@ -1,9 +1,9 @@
 // The pictures of the sandbox's tree material, drawn by our own code. A
 // textured material shows the pixel of its picture at each painted cell (a
 // stencil), so the pictures are the size of the grid and opaque everywhere:
-// leafy canopy all over, with a bark trunk and branches where the tree
-// stands. TreeUp grows from the floor, TreeDown hangs from the ceiling (the
-// same tree mirrored). Deterministic: the game's random source is not used.
+// TreeUp is a leafy canopy all over with a bark trunk and branches growing
+// from the floor; TreeDown is the roots: pale strands spreading down from the
+// top through dark soil. Deterministic: the game's random source is not used.
 #pragma once
 
 #include <memory>

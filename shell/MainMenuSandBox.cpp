@@ -1,5 +1,7 @@
 #include "shell/MainMenuSandBox.h"
 
+#include "engine/core/PreferenceStore.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -51,9 +53,18 @@ void MainMenuSandBox::PrivacyPanel() { Application::OpenURL(Settings::Current().
 
 void MainMenuSandBox::RemoveAds() { AdsFacade::RemoveAds(true); }
 
-void MainMenuSandBox::OnMusicChange(ui::Slider& music) { Log::Info("Music%s", FloatText(music.value()).c_str()); }
+// Besides the log line, each slider sets its volume and keeps it for the next run.
+void MainMenuSandBox::OnMusicChange(ui::Slider& music) {
+    Log::Info("Music%s", FloatText(music.value()).c_str());
+    Audio::SetMusicVolume(music.value());
+    Prefs().SetFloat(Audio::kMusicVolumeKey, Audio::musicVolume());
+}
 
-void MainMenuSandBox::OnSoundChange(ui::Slider& sound) { Log::Info("sound%s", FloatText(sound.value()).c_str()); }
+void MainMenuSandBox::OnSoundChange(ui::Slider& sound) {
+    Log::Info("sound%s", FloatText(sound.value()).c_str());
+    Audio::SetSoundVolume(sound.value());
+    Prefs().SetFloat(Audio::kSoundVolumeKey, Audio::soundVolume());
+}
 
 // ---------------------------------------------------------------- MainMenu
 

@@ -2,7 +2,8 @@
 //   MainMenuSandBox: the collection's main menu: mode selection (load, then the
 //     "main_menu_finished" event in the same frame), rate us and privacy (the
 //     configured addresses through the OS opener, http/https only), remove ads,
-//     and the music and sound sliders, which only log their value.
+//     and the music and sound sliders, which log their value, set the music or
+//     sound volume and store it ("MusicVolume", "SoundVolume").
 //   MainMenu: a second set a scene may bind: quit, the click sound, two scene
 //     buttons and a remove-ads that also hides the banner.
 #pragma once
@@ -27,8 +28,8 @@ public:
     void RateUs();
     void PrivacyPanel();
     void RemoveAds();
-    void OnMusicChange(ui::Slider& music);  // info line "Music<value>"
-    void OnSoundChange(ui::Slider& sound);  // info line "sound<value>"
+    void OnMusicChange(ui::Slider& music);  // info line "Music<value>", music volume
+    void OnSoundChange(ui::Slider& sound);  // info line "sound<value>", sound volume
 
     // The store page of this app: the configured page address followed by the
     // package identifier; empty (after one log line) when either is unusable.

@@ -1,5 +1,7 @@
 #include "shell/ShellScenes.h"
 
+#include "engine/core/PreferenceStore.h"
+
 #include <functional>
 
 #include "engine/anim/Animator.h"
@@ -250,7 +252,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     OnClick(roundButtons[0], Call(menu, [](MainMenuSandBox& m) { m.RateUs(); }));
     OnClick(roundButtons[2], Call(menu, [](MainMenuSandBox& m) { m.PrivacyPanel(); }));
 
-    // Settings: music and sound sliders (they only log), and quitting the game.
+    // Settings: music and sound sliders (stored volumes), and quitting the game.
     settingsPanel = ui::CreateUiObject(canvas, "SettingsPanel");
     ui::CreatePanel(settingsPanel, "Backdrop", Theme::backdrop);
     ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, 980});
@@ -264,7 +266,9 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
         Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44, Theme::inkSoft, {0.5f, 1},
               {-250, y}, {300, 70})
             ->alignment = ui::TextAnchor::MiddleLeft;
-        ui::Slider* slider = ui::CreateSlider(s, sliderNames[i], 0, 1, 0.8f);
+        const char* key = i == 0 ? Audio::kMusicVolumeKey : Audio::kSoundVolumeKey;
+        ui::Slider* slider =
+            ui::CreateSlider(s, sliderNames[i], 0, 1, Prefs().GetFloat(key, Audio::kDefaultVolume));
         slider->rect().Place({0.5f, 1}, {0, y - 90}, {720, 72});
         Handle<ui::Slider> sh(slider);
         Handle<MainMenuSandBox> mh(menu);

@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "                        {\"material\": null, \"rect\": [0, 100, 10, 10]}]}\n"
     "                     (later entries paint over earlier ones; null erases)\n"
     "  --out FILE.png     picture to write (default sim.png)\n"
+    "  --grid-out FILE.json  also write the final grid: {\"width\", \"height\", \"cells\"},\n"
+    "                     cells holding one material name per cell (\"\" for empty),\n"
+    "                     rows from the bottom\n"
     "  --scale K          pixels per cell in the picture (default 2)\n"
     "  --debug            draw chunk activity instead of materials";
 
@@ -67,6 +70,7 @@ struct Options {
     std::string fill = "60% random, half sand half water";
     std::string world;
     std::string out = "sim.png";
+    std::string gridOut;
     int scale = 2;
     bool debug = false;
 };
@@ -332,6 +336,7 @@ int Run(const std::vector<std::string>& args) {
         else if (a == "--fill") ok = value(o.fill);
         else if (a == "--world") ok = value(o.world);
         else if (a == "--out") ok = value(o.out);
+        else if (a == "--grid-out") ok = value(o.gridOut);
         else if (a == "--scale") {
             ok = value(v) && ParseInt(v, 1, 64, n);
             o.scale = static_cast<int>(n);
@@ -412,6 +417,20 @@ int Run(const std::vector<std::string>& args) {
         return 1;
     }
     std::printf("wrote %s\n", o.out.c_str());
+    if (!o.gridOut.empty()) {
+        json grid = {{"width", logic.simWidth}, {"height", logic.simHeight}};
+        json& cells = grid["cells"] = json::array();
+        for (int y = 0; y < logic.simHeight; ++y)
+            for (int x = 0; x < logic.simWidth; ++x) {
+                const uint8_t t = logic.particles(x, y).type;
+                cells.push_back(t ? logic.ParticleObjectFromType(t)->name : std::string());
+            }
+        if (!WriteFileReplacing(o.gridOut, grid.dump(), &error)) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("wrote %s\n", o.gridOut.c_str());
+    }
     return 0;
 }
 

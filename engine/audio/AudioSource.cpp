@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
+#include "engine/core/PreferenceStore.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
@@ -35,6 +37,7 @@ struct Chunk {
 struct AudioState {
     bool open = false;
     float master = 1.0f;
+    float music = 1.0f, sound = 1.0f;
     int nextId = 1;
     std::vector<Voice> voices;
     std::map<const AudioClip*, Chunk> chunks;
@@ -143,6 +146,17 @@ void Close() {
 bool silent() { return !A().open; }
 float masterVolume() { return A().master; }
 void SetMasterVolume(float v) { A().master = std::clamp(v, 0.0f, 1.0f); }
+namespace {
+float Volume01(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }  // NaN reads as full
+}  // namespace
+float musicVolume() { return A().music; }
+void SetMusicVolume(float v) { A().music = Volume01(v); }
+float soundVolume() { return A().sound; }
+void SetSoundVolume(float v) { A().sound = Volume01(v); }
+void LoadStoredVolumes() {
+    SetMusicVolume(Prefs().GetFloat(kMusicVolumeKey, kDefaultVolume));
+    SetSoundVolume(Prefs().GetFloat(kSoundVolumeKey, kDefaultVolume));
+}
 
 int PlayingVoiceCount() {
     Forget();
@@ -215,7 +229,10 @@ void StopAllVoices() {
 
 // ---------------------------------------------------------------- AudioSource
 
-float AudioSource::Gain(float scale) const { return mute ? 0.0f : volume * scale * Audio::masterVolume(); }
+float AudioSource::Gain(float scale) const {
+    const float group = music ? Audio::musicVolume() : Audio::soundVolume();
+    return mute ? 0.0f : volume * scale * Audio::masterVolume() * group;
+}
 
 void AudioSource::Play() {
     if (!isActiveAndEnabled()) {
@@ -225,6 +242,7 @@ void AudioSource::Play() {
     if (main_) Audio::StopVoice(main_);
     main_ = Audio::StartVoice(clip, Gain(1), loop);
     appliedVolume_ = volume;
+    appliedGroup_ = music ? Audio::musicVolume() : Audio::soundVolume();
     appliedMute_ = mute;
 }
 
@@ -272,9 +290,11 @@ void AudioSource::OnDisable() { StopAll(); }
 void AudioSource::OnDestroy() { StopAll(); }
 
 void AudioSource::Update() {
-    if (volume == appliedVolume_ && mute == appliedMute_) return;
+    const float group = music ? Audio::musicVolume() : Audio::soundVolume();
+    if (volume == appliedVolume_ && mute == appliedMute_ && group == appliedGroup_) return;
     appliedVolume_ = volume;
     appliedMute_ = mute;
+    appliedGroup_ = group;
     if (main_) Audio::SetVoiceGain(main_, Gain(1));
     for (auto& s : shots_) Audio::SetVoiceGain(s.first, Gain(s.second));
 }

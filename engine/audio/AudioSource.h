@@ -29,6 +29,7 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     bool mute = false;
+    bool music = false;  // follows the music volume instead of the sound volume
 
     void Play();
     void Stop();
@@ -50,6 +51,7 @@ private:
     int main_ = 0;
     std::vector<std::pair<int, float>> shots_;  // voice, volume scale
     float appliedVolume_ = -1;
+    float appliedGroup_ = -1;  // the music or sound volume last applied
     bool appliedMute_ = false;
     bool awakePlayed_ = false;
 };
@@ -63,6 +65,18 @@ void Close();
 bool silent();
 float masterVolume();
 void SetMasterVolume(float volume);
+// The player's two volumes (the menu's sliders), 0 to 1: music sources follow
+// the first, every other source the second; playing sounds follow changes.
+float musicVolume();
+void SetMusicVolume(float volume);
+float soundVolume();
+void SetSoundVolume(float volume);
+// Where the menu's sliders keep the two volumes in the preference store.
+inline constexpr const char* kMusicVolumeKey = "MusicVolume";
+inline constexpr const char* kSoundVolumeKey = "SoundVolume";
+inline constexpr float kDefaultVolume = 0.8f;
+// Sets both volumes from the preference store (at start-up).
+void LoadStoredVolumes();
 // Sounds still playing (both backends).
 int PlayingVoiceCount();
 

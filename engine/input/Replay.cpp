@@ -144,18 +144,26 @@ void ReplayPlayer::TapPixels(Vec2 p, int finger) {
 }
 
 bool ReplayPlayer::Step(float dt, Vec2 screen) {
-    int frame = frame_++;
+    frame_++;
+    // Waits run on the frame clock (the engine's unscaled time), so a script
+    // lasts the same game time whatever the frame rate; the margin keeps a
+    // fixed frame time's whole number of frames exact.
+    const double now = clock_;
+    const double margin = 1e-4 * (dt > 0 ? dt : 0);
+    clock_ += dt > 0 ? dt : 0;
+    lastMargin_ = margin;
     if (failed()) return false;
     using K = ReplayCommand::Kind;
     auto isDown = [&](int f) {
         return std::find(fingersDown_.begin(), fingersDown_.end(), f) != fingersDown_.end();
     };
-    while (next_ < script_.commands.size() && resumeFrame_ <= frame) {
+    while (next_ < script_.commands.size() && now + margin >= resumeTime_) {
         const ReplayCommand& c = script_.commands[next_++];
         switch (c.kind) {
             case K::Wait: {
-                double frames = dt > 0 ? std::ceil(c.seconds / dt - 1e-4) : 0;
-                resumeFrame_ = frame + static_cast<int>(std::max(0.0, frames));
+                resumeTime_ = now + std::max(0.0, c.seconds);
+                // With no frame time nothing would ever pass: such a frame clock runs no waits.
+                if (!(dt > 0)) resumeTime_ = now;
                 break;
             }
             case K::Down:

@@ -1,7 +1,7 @@
 // Replay scripts: scripted input for headless runs and scene tests.
 //
 // One command a line, '#' starts a comment:
-//   wait S            let S seconds of frames pass (rounded up to whole frames)
+//   wait S            let S seconds of frame time pass (whole frames, at least S)
 //   down X Y [F]      finger F (default 0) goes down; X, Y are fractions of the
 //   move X Y [F]      screen with the origin at the top left, as in a screenshot
 //   up [F]
@@ -62,7 +62,7 @@ public:
     // before Input::BeginFrame. False once a command failed (see error()).
     bool Step(float deltaTime, Vec2 screenSize);
     // All commands ran and the last wait has passed.
-    bool finished() const { return next_ >= script_.commands.size() && frame_ >= resumeFrame_; }
+    bool finished() const { return next_ >= script_.commands.size() && clock_ + lastMargin_ >= resumeTime_; }
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     int frame() const { return frame_; }
@@ -75,7 +75,9 @@ private:
     ReplayScript script_;
     size_t next_ = 0;
     int frame_ = 0;
-    int resumeFrame_ = 0;
+    double clock_ = 0;       // seconds of frames stepped so far
+    double resumeTime_ = 0;  // the clock at which the current wait ends
+    double lastMargin_ = 0;
     std::vector<int> fingersDown_;
     std::string error_;
 };

@@ -210,6 +210,10 @@ void RectTransform::DumpFields(nlohmann::json& out) const {
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1.0f;
     float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
+    if (scaleMode == ScaleMode::FitPortrait) {
+        const float s = std::min(Screen::width() / rw, Screen::height() / rh);
+        return s > 0 ? s : 1.0f;
+    }
     float lw = std::log2(Screen::width() / rw), lh = std::log2(Screen::height() / rh);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(lw + (lh - lw) * m);
@@ -217,7 +221,9 @@ float Canvas::scaleFactor() const {
 
 Vec2 Canvas::size() const {
     float sf = scaleFactor();
-    return {Screen::width() / sf, Screen::height() / sf};
+    Vec2 size{Screen::width() / sf, Screen::height() / sf};
+    if (scaleMode == ScaleMode::FitPortrait) size.x = std::min(size.x, size.y * kMaxFitAspect);
+    return size;
 }
 
 void Canvas::DumpFields(nlohmann::json& out) const {

@@ -95,7 +95,12 @@ private:
 
 class Canvas : public Component {
 public:
-    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // FitPortrait: the reference rectangle fits the screen (scale by the
+    // smaller ratio), so a tall phone gets a taller canvas and a landscape
+    // window the portrait layout, centred, at most kMaxFitAspect wide for its
+    // height, with bands at the sides (the games are portrait).
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, FitPortrait };
+    static constexpr float kMaxFitAspect = 0.75f;
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;  // 0 matches width, 1 height

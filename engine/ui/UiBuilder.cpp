@@ -38,6 +38,7 @@ GameObject* CreateCanvas(const std::string& name, int sortingOrder) {
     go->layer = LayerMask::kUI;
     go->AddComponent<RectTransform>();
     auto* c = go->AddComponent<Canvas>();
+    c->scaleMode = Canvas::ScaleMode::FitPortrait;
     c->sortingOrder = sortingOrder;
     return go;
 }

@@ -193,11 +193,35 @@ TEST_F(BrushTest, LeavingTheViewOverAnyEdgeEndsTheStrokeThere) {
     }
 }
 
-TEST_F(BrushTest, ANewTouchFarAwayPaintsTheJoiningLine) {
+TEST_F(BrushTest, AMousePressAfterAMoveWhileUpPaintsTheJoiningLine) {
     Stroke({10, 10}, {10, 12});
     EXPECT_EQ(Count(sand), 3);
     Stroke({20, 12}, {20, 12});  // the pointer moved while up; the next press joins
     EXPECT_EQ(Count(sand), 3 + 10);
+}
+
+// A finger that comes down starts its own stroke where it lands; the stroke
+// goes on only while it stays down. (Joining each touch to the end of the last
+// one drew lines across the canvas on a phone: four taps made an hourglass.)
+TEST_F(BrushTest, EachTouchStartsItsOwnStroke) {
+    auto touch = [&](Vec2i a, Vec2i b) {
+        Input::FeedPointerDown(0, {100, 100});
+        Step(At(a.x, a.y));
+        Input::FeedPointerMove(0, {110, 100});
+        Step(At(b.x, b.y));
+        Input::FeedPointerUp(0);
+        Step(At(b.x, b.y));  // the frame the finger lifts still counts as down
+        Step(At(b.x, b.y));
+    };
+    touch({10, 10}, {10, 12});
+    EXPECT_EQ(Count(sand), 3);
+    for (Vec2i tap : {Vec2i{30, 30}, Vec2i{40, 10}, Vec2i{20, 40}}) touch(tap, tap);
+    EXPECT_EQ(Count(sand), 3 + 3);  // three single cells, no lines between them
+    EXPECT_EQ(TypeAt(30, 30), sand->type);
+    EXPECT_EQ(TypeAt(35, 20), 0);
+    // Moving while down is still one stroke.
+    touch({5, 30}, {9, 30});
+    EXPECT_EQ(Count(sand), 6 + 5);
 }
 
 TEST_F(BrushTest, PointerAtTheRightEdgeMapsToSimWidthAndPaintsTheDiscPartInside) {

@@ -189,6 +189,25 @@ TEST_F(FallingSandSceneTest, PickSandDrawAStrokeAndItFallsToTheFloor) {
     EXPECT_EQ(skySand, 0);
 }
 
+// Presses that start on a widget never paint: toolbar buttons, the unlock
+// panel, and its X, also in the frame the panel closes under the finger.
+TEST_F(FallingSandSceneTest, PressesOnWidgetsPaintNothing) {
+    Prefs().SetInt("SandBoxSelect", 0);
+    Open();
+    Run("click WaterButton\nwait 0.1\nclick SandButton\nwait 0.1\n");
+    EXPECT_EQ(CountType(0), logic->simWidth * logic->simHeight) << "a pick painted";
+    Run("click GasButton\nwait 0.1\nclick SnowButton\nwait 0.1\nclick SandButton\nwait 0.1\nclick WaterButton\nwait 0.1\n");
+    GameObject* panel = engine->Find("UnlockPanel");
+    ASSERT_TRUE(panel && panel->activeSelf());
+    Run("click WatchVideoButton\nwait 0.1\n");  // no ads running here: the panel stays
+    Run("click CloseUnlockButton\nwait 0.5\n");
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(CountType(0), logic->simWidth * logic->simHeight) << "the panel's X painted";
+    // The canvas itself still paints.
+    Run(Stroke(0.3f, 0.6f, 0.4f));
+    EXPECT_GT(logic->simWidth * logic->simHeight - CountType(0), 0);
+}
+
 TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPanel) {
     Open();
     GameObject* panel = brush->UnlockAction.Get();

@@ -25,18 +25,20 @@ protected:
     }
 };
 
-TEST_F(Materials, TheTenShippedMaterialsLoad) {
+TEST_F(Materials, TheShippedMaterialsLoad) {
     auto library = MaterialLibrary::LoadDefault();
     EXPECT_TRUE(library->errors.empty());
-    ASSERT_EQ(library->materials().size(), 10u);
-    for (const char* name : {"Sand", "Water", "Solid", "Gas", "Snow", "Acid", "Smoke", "Corruption", "Fire", "Air"})
+    ASSERT_EQ(library->materials().size(), 12u);
+    for (const char* name :
+         {"Sand", "Water", "Solid", "Gas", "Snow", "Acid", "Smoke", "Corruption", "Fire", "Tree", "Steam", "Air"})
         EXPECT_NE(library->Find(name), nullptr) << name;
     EXPECT_EQ(library->Find("Air")->type, 0);
     // Registered without the air material, in type order.
     auto list = library->ListWithout("Air");
-    ASSERT_EQ(list.size(), 9u);
+    ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list.front()->name, "Sand");
-    EXPECT_EQ(list.back()->name, "Fire");
+    EXPECT_EQ(list[8]->name, "Fire");
+    EXPECT_EQ(list.back()->name, "Steam");
     EXPECT_EQ(library->Find("Fire")->life.createOnDeath, library->Find("Smoke"));
     EXPECT_FLOAT_EQ(library->Find("Acid")->corrosion.strength, 0.5f);
 }

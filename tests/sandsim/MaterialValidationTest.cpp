@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/MaterialEditor.h"
@@ -151,25 +152,47 @@ TEST_F(Validation, DeeplyNestedFileIsRefusedByTheEditor) {
 
 // ---------------------------------------------------------------- shipped assets
 
-// The shipped files are `material new PRESET` output with these edits: the types
-// give the registry its order (Sand first, Fire last), the air material is 0 like
-// an empty cell, and fire leaves smoke behind.
-TEST_F(Validation, ShippedMaterialsArePresetsWithTheirDocumentedEdits) {
-    struct Shipped {
-        const char* name;
-        int type;
-    };
-    const Shipped shipped[] = {{"Sand", 1},  {"Water", 2}, {"Solid", 3},      {"Gas", 4},  {"Snow", 5},
-                               {"Acid", 6},  {"Smoke", 7}, {"Corruption", 8}, {"Fire", 9}, {"Air", 0}};
-    for (const Shipped& s : shipped) {
-        std::ifstream in(MaterialDirectory() + "/" + s.name + ".json");
-        ASSERT_TRUE(in) << s.name;
+// The shipped files are `material new PRESET` output with the `material set`
+// edits of assets/materials/edits.txt (make.sh runs the same lines with the
+// tool): replaying them here must give the shipped files exactly.
+TEST_F(Validation, ShippedMaterialsAreTheirPresetsWithTheListedEdits) {
+    std::ifstream list(MaterialDirectory() + "/edits.txt");
+    ASSERT_TRUE(list);
+    std::vector<std::string> names;
+    std::string line;
+    int number = 0;
+    while (std::getline(list, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string verb, a, b, rest;
+        words >> verb >> a >> b;
+        std::getline(words >> std::ws, rest);
+        if (verb == "new") {
+            auto m = ParticleObjectDefaults::Create(a);
+            ASSERT_TRUE(m) << "edits.txt:" << number << ": no preset " << a;
+            m->name = b;
+            ASSERT_TRUE(SaveMaterial(*m, temp->File(b + ".json")));
+            names.push_back(b);
+        } else {
+            ASSERT_EQ(verb, "set") << "edits.txt:" << number;
+            MaterialEdit edit = EditMaterialFile(temp->File(a + ".json"), b, rest);
+            ASSERT_TRUE(edit.ok) << "edits.txt:" << number << ": " << edit.error;
+            EXPECT_TRUE(edit.notes.empty()) << "edits.txt:" << number << ": " << edit.notes[0];
+        }
+    }
+    ASSERT_FALSE(names.empty());
+    size_t shipped = 0;
+    for (auto& entry : std::filesystem::directory_iterator(MaterialDirectory()))
+        shipped += entry.path().extension() == ".json";
+    EXPECT_EQ(shipped, names.size()) << "every shipped file comes from edits.txt";
+    for (const std::string& name : names) {
+        const json made = json::parse(Read(name + ".json"));
+        std::ifstream in(MaterialDirectory() + "/" + name + ".json");
+        ASSERT_TRUE(in) << name;
         std::stringstream text;
         text << in.rdbuf();
-        json expected = json::parse(MaterialToJson(*ParticleObjectDefaults::Create(s.name)).dump());
-        expected["type"] = s.type;
-        if (std::string(s.name) == "Fire") expected["life"]["createOnDeath"] = "Smoke";
-        EXPECT_EQ(json::parse(text.str()), expected) << s.name;
+        EXPECT_EQ(json::parse(text.str()), made) << name << ": run assets/materials/make.sh";
     }
 }
 

@@ -127,7 +127,31 @@ TEST_F(MenusTest, PrivacyOpensOnlyAnHttpAddress) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://sandsmash.example/privacy"});
 }
 
-TEST_F(MenusTest, SlidersOnlyLogTheirValue) {
+// The sliders keep their log line and also set the volumes, which are stored
+// for the next run. (Logging only, moving them changed nothing audible.)
+TEST_F(MenusTest, SlidersLogSetAndStoreTheVolumes) {
+    GameObject* canvas = ui::CreateCanvas("C");
+    ui::Slider* music = ui::CreateSlider(canvas, "Music", 0, 1, 0.3f);
+    ui::Slider* sound = ui::CreateSlider(canvas, "Sound", 0, 1, 0.6f);
+    menu->OnMusicChange(*music);
+    menu->OnSoundChange(*sound);
+    EXPECT_FLOAT_EQ(Audio::musicVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(Audio::soundVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("MusicVolume"), 0.3f);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("SoundVolume"), 0.6f);
+    // Values beyond the slider's range are kept to 0..1; the next run starts from the stored ones.
+    music->SetValueWithoutNotify(1);
+    menu->OnMusicChange(*music);
+    Audio::SetMusicVolume(0.1f);
+    Audio::SetSoundVolume(0.1f);
+    Audio::LoadStoredVolumes();
+    EXPECT_FLOAT_EQ(Audio::musicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(Audio::soundVolume(), 0.6f);
+    Audio::SetMusicVolume(1);
+    Audio::SetSoundVolume(1);
+}
+
+TEST_F(MenusTest, SlidersLogTheirValue) {
     GameObject* canvas = ui::CreateCanvas("C");
     ui::Slider* music = ui::CreateSlider(canvas, "Music", 0, 1, 0.5f);
     ui::Slider* sound = ui::CreateSlider(canvas, "Sound", 0, 1, 0.25f);

@@ -20,9 +20,36 @@ TEST_P(CanvasScale, ScalesWithTheScreen) {
     const ScaleCase& c = GetParam();
     Screen::SetSize(c.w, c.h);
     auto* cv = canvas->GetComponent<ui::Canvas>();
+    cv->scaleMode = ui::Canvas::ScaleMode::ScaleWithScreenSize;
     cv->matchWidthOrHeight = c.match;
     EXPECT_NEAR(cv->scaleFactor(), c.expected, 1e-4);
     EXPECT_NEAR(cv->size().x, c.w / c.expected, 1e-2);
+}
+
+// The screens' canvas fits the portrait reference: a tall phone gets a taller
+// canvas, a landscape window a centred portrait column with bands at the sides.
+TEST_F(UiTest, FitPortraitCanvasKeepsThePortraitLayoutOnAnyScreen) {
+    struct Case {
+        int w, h;
+        float scale;
+        Vec2 size;
+    };
+    auto* cv = canvas->GetComponent<ui::Canvas>();
+    EXPECT_EQ(cv->scaleMode, ui::Canvas::ScaleMode::FitPortrait);  // what CreateCanvas gives
+    for (const Case& c : {Case{540, 960, 0.5f, {1080, 1920}}, Case{1080, 2340, 1.0f, {1080, 2340}},
+                          Case{480, 800, 800.0f / 1920, {1152, 1920}}, Case{1280, 720, 0.375f, {1440, 1920}}}) {
+        Screen::SetSize(c.w, c.h);
+        EXPECT_NEAR(cv->scaleFactor(), c.scale, 1e-4) << c.w << "x" << c.h;
+        EXPECT_NEAR(cv->size().x, c.size.x, 0.5f) << c.w << "x" << c.h;
+        EXPECT_NEAR(cv->size().y, c.size.y, 0.5f) << c.w << "x" << c.h;
+        // A full-canvas panel is centred on the screen.
+        ui::Image* img = ui::CreatePanel(canvas, "Panel", Rgba::White());
+        const RectF r = img->rect().ScreenRect();
+        EXPECT_NEAR(r.x + r.width * 0.5f, c.w * 0.5f, 0.5f);
+        EXPECT_NEAR(r.height, float(c.h), 0.5f);
+        EXPECT_LE(r.width, float(c.w) + 0.5f);
+        Engine::Current()->DestroyImmediate(img->gameObject());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
