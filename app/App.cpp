@@ -239,7 +239,7 @@ int RunApp(const AppOptions& o, const std::function<void(Engine&)>& registerScen
             Uint64 last = SDL_GetPerformanceCounter();
             while (o.frames < 0 || done < o.frames) {
                 float dt = o.dt;
-                if (!o.headless && !o.dtGiven) {
+                if ((!o.headless || o.realTime) && !o.dtGiven) {
                     Uint64 now = SDL_GetPerformanceCounter();
                     dt = std::clamp(static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()),
                                     0.001f, 0.1f);

@@ -101,6 +101,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
                 return false;
             }
             o.memoryEvery = n;
+        } else if (a == "--real-time") {
+            o.realTime = true;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;
@@ -126,6 +128,7 @@ std::string UsageText() {
   --contours          the sandbox starts with its contour debug overlay on (key C toggles it)
   --list-scenes       print the scene build list, one name a line, and stop
   --memory-every N    log resident and peak memory every N frames and after the last
+  --real-time         headless too, frames take the measured time (as in a window)
   --help              this text
 
 Replay files: one command a line, '#' starts a comment. X and Y are fractions

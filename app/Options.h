@@ -19,6 +19,7 @@ struct AppOptions {
     bool contours = false;  // the sandbox's contour debug overlay starts on
     bool listScenes = false;    // print the build list and stop
     long long memoryEvery = 0;  // log resident and peak memory every N frames (0: never)
+    bool realTime = false;  // headless frames take the measured frame time, as in a window
 };
 
 // False with `error` set for an unknown option, a missing or bad value.

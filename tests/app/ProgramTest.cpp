@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
@@ -93,6 +94,31 @@ TEST_F(ProgramTest, ReplayRunTwiceGivesTheSameSceneDump) {
     EXPECT_EQ(dumps[0]["scene"]["name"], "Demo");
     // The run ends once the replay is done and its last input has landed.
     EXPECT_LT(dumps[0]["frame"].get<int>(), 80);
+}
+
+// A replay's waits run on the frame clock: with measured frame times (as in a
+// window) its dumps come at the same game time as with a fixed frame time, to
+// within a frame, however long the frames take.
+TEST_F(ProgramTest, ReplayWaitsFollowTheGameClockWithRealAndFixedFrameTimes) {
+    const std::string replay = temp.File("clock.replay");
+    WriteFile(replay, "wait 0.5\ndump " + temp.File("a.json") + "\nwait 0.25\ndump " + temp.File("b.json") + "\n");
+    std::vector<double> times[2];
+    for (int real = 0; real < 2; ++real) {
+        AppOptions o;
+        o.replay = replay;
+        o.realTime = real == 1;
+        o.dataDir = temp.File(real ? "data-real" : "data-fixed");
+        ASSERT_EQ(Run(o), 0);
+        for (const char* name : {"a.json", "b.json"}) times[real].push_back(ReadJson(temp.File(name))["time"]);
+    }
+    // Each run may overshoot a wait by up to one of its frames: a fixed one, or a
+    // measured one (which the loop caps at 0.1 s, as on a slow machine).
+    const double tolerance = 0.1 + 1.0 / 60 + 1e-3;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(times[0][i], times[1][i], tolerance) << "dump " << i;
+        EXPECT_GE(times[1][i] + 1e-3, i == 0 ? 0.5 : 0.75) << "a wait never ends early";
+    }
+    EXPECT_NEAR(times[0][1] - times[0][0], 0.25, 1.0 / 60 + 1e-3);
 }
 
 TEST_F(ProgramTest, ClickOnAMissingElementStopsWithItsName) {
