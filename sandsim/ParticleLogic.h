@@ -129,6 +129,9 @@ public:
 
     // Number of steps run so far (for tools and tests).
     int64_t stepCount() const { return stepCount_; }
+    // The next drawing recomputes every cell it visits (after the grid was
+    // replaced as a whole, e.g. a saved world loaded).
+    void ForgetDrawnColours() { drawnValid_ = false; }
 
     void DumpFields(nlohmann::json& out) const override;
 

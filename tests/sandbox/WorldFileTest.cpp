@@ -1,0 +1,219 @@
+// Saved worlds: a round trip resumes exactly, bad files are refused without
+// touching the world, other sizes are centred, writes are whole or nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sandbox/WorldFile.h"
+#include "sandsim/MaterialAssets.h"
+#include "sandsim/ParticleLogic.h"
+#include "sandsim/SandWorld.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+class WorldFileTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        library = MaterialLibrary::LoadDefault();
+    }
+    ParticleLogic* MakeWorld(int w, int h) {
+        SandWorldDef def;
+        def.simWidth = w;
+        def.simHeight = h;
+        def.materials = library->ListWithout("Air");
+        def.air = library->Find("Air");
+        def.library = library;
+        def.withSprite = false;
+        return CreateSandWorld(def).logic;
+    }
+    uint8_t Type(const char* name) const { return library->Find(name)->type; }
+    // A busy world: sand and water falling, fire on a tree, smoke and steam about.
+    ParticleLogic* BusyWorld(int w = 100, int h = 75) {
+        ParticleLogic* logic = MakeWorld(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float r = Random::Value();
+                const char* m = r < 0.15f ? "Sand" : r < 0.3f ? "Water" : r < 0.35f ? "Tree" : r < 0.38f ? "Fire"
+                              : r < 0.4f ? "Smoke" : r < 0.42f ? "Gas" : nullptr;
+                if (m) logic->CreateParticle(Type(m), x, y);
+            }
+        for (int i = 0; i < 30; ++i) logic->ParticlePhysicsStep();
+        return logic;
+    }
+    std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void WriteBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static uint64_t Steps(ParticleLogic& logic, int n) {
+        Random::InitState(99);
+        for (int i = 0; i < n; ++i) logic.ParticlePhysicsStep();
+        return WorldHash(logic);
+    }
+
+    std::shared_ptr<MaterialLibrary> library;
+};
+
+TEST_F(WorldFileTest, ARoundTripResumesExactly) {
+    ParticleLogic* a = BusyWorld();
+    const std::string path = temp->File("slot.world");
+    std::string error;
+    ASSERT_TRUE(SaveWorldFile(path, *a, 1766534400, error)) << error;
+    const uint64_t saved = WorldHash(*a);
+
+    ParticleLogic* b = MakeWorld(100, 75);
+    ASSERT_TRUE(LoadWorldFile(path, *b, error)) << error;
+    EXPECT_EQ(WorldHash(*b), saved);
+    EXPECT_EQ(b->particleColors, a->particleColors) << "the picture is redrawn whole";
+    EXPECT_EQ(Steps(*a, 100), Steps(*b, 100));
+
+    WorldSnapshot info;
+    ASSERT_TRUE(ReadWorldFile(path, info, error)) << error;
+    EXPECT_EQ(info.savedAt, 1766534400);
+    EXPECT_EQ(info.materials.front(), "Sand");
+    EXPECT_LT(Bytes(path).size(), size_t(100 * 75 * 12)) << "runs keep a busy world small";
+}
+
+// Every refused file leaves the world as it was.
+TEST_F(WorldFileTest, BadFilesAreRefusedWithOneReasonAndChangeNothing) {
+    ParticleLogic* source = BusyWorld(50, 50);
+    const std::string good = EncodeWorld(CaptureWorld(*source, 7));
+    auto withCrc = [](std::string bytes) {  // a change with the checksum made right again
+        bytes.resize(bytes.size() - 4);
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        c ^= 0xFFFFFFFFu;
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(c >> (8 * i)));
+        return bytes;
+    };
+    // Header fields after the magic (8) and version (2): width 10, height 14, chunk width 18.
+    auto patch = [](std::string b, size_t at, uint32_t v) {
+        const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return b.replace(at, 4, le, 4);
+    };
+    auto patch32 = [&](size_t at, uint32_t v) { return withCrc(patch(good, at, v)); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::string wrongVersion = good;
+    wrongVersion[8] = 9;
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x10;
+    const Case cases[] = {
+        {"Empty", "", "not a sandbox world file"},
+        {"ForeignFile", "\x89PNG\r\n\x1a\n....................", "not a sandbox world file"},
+        {"WrongVersion", wrongVersion, "world file version 9 is not supported"},
+        {"Truncated", good.substr(0, good.size() / 3), "damaged"},
+        {"TruncatedHeader", good.substr(0, 12), "truncated"},
+        {"BitFlip", flipped, "damaged"},
+        {"AbsurdWidth", patch32(10, 100000), "size is out of range"},
+        {"ZeroHeight", patch32(14, 0), "size is out of range"},
+        {"HugeArea", withCrc(patch(patch(good, 10, 2048), 14, 2048)), "size is out of range"},
+        {"ChunkBiggerThanWorld", patch32(18, 51), "size is out of range"},
+        {"CellsCutShort", withCrc(good.substr(0, good.size() - 40)), "truncated"},
+        {"TrailingData", withCrc(good.substr(0, good.size() - 4) + "junk" + good.substr(good.size() - 4)),
+         "data after the cells"},
+    };
+    ParticleLogic* world = MakeWorld(50, 50);
+    world->CreateParticle(Type("Sand"), 5, 5);
+    const uint64_t before = WorldHash(*world);
+    for (const Case& c : cases) {
+        const std::string path = temp->File(std::string(c.name) + ".world");
+        WriteBytes(path, c.bytes);
+        std::string error;
+        EXPECT_FALSE(LoadWorldFile(path, *world, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+        EXPECT_EQ(WorldHash(*world), before) << c.name;
+    }
+    // No single flipped bit anywhere gets through, and none crashes the reader.
+    for (size_t at = 0; at < good.size(); at += std::max<size_t>(1, good.size() / 300))
+        for (int bit = 0; bit < 8; bit += 3) {
+            std::string b = good;
+            b[at] ^= static_cast<char>(1 << bit);
+            WorldSnapshot out;
+            std::string error;
+            EXPECT_FALSE(DecodeWorld(b, out, error)) << "byte " << at << " bit " << bit;
+        }
+}
+
+TEST_F(WorldFileTest, AMaterialThisBuildLacksBecomesEmptyWithOneLogLine) {
+    ParticleLogic* world = MakeWorld(40, 40);
+    for (int x = 0; x < 40; ++x) world->CreateParticle(Type("Sand"), x, 0), world->CreateParticle(Type("Water"), x, 1);
+    WorldSnapshot snap = CaptureWorld(*world, 0);
+    for (std::string& name : snap.materials)
+        if (name == "Water") name = "Plasma";
+    const std::string path = temp->File("old.world");
+    WriteBytes(path, EncodeWorld(snap));
+    ParticleLogic* other = MakeWorld(40, 40);
+    std::string error;
+    ASSERT_TRUE(LoadWorldFile(path, *other, error)) << error;
+    EXPECT_EQ(CountParticles(*other)[Type("Sand")], 40);
+    EXPECT_EQ(CountParticles(*other)[Type("Water")], 0);
+    EXPECT_EQ(other->particles(3, 1).type, 0);
+    int lines = 0;
+    for (const std::string& l : log->Texts(LogLevel::Warning)) lines += l.find("\"Plasma\"") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(WorldFileTest, AnotherSizeIsCentredAndCroppedOrPadded) {
+    ParticleLogic* small = MakeWorld(50, 50);
+    small->CreateParticle(Type("Solid"), 25, 25);
+    small->CreateParticle(Type("Solid"), 0, 0);
+    const std::string path = temp->File("s.world");
+    std::string error;
+    ASSERT_TRUE(SaveWorldFile(path, *small, 0, error)) << error;
+
+    ParticleLogic* wide = MakeWorld(100, 50);
+    ASSERT_TRUE(LoadWorldFile(path, *wide, error)) << error;
+    EXPECT_EQ(wide->particles(50, 25).type, Type("Solid"));
+    EXPECT_EQ(wide->particles(25, 0).type, Type("Solid"));
+    EXPECT_EQ(CountParticles(*wide)[0], 100 * 50 - 2);
+
+    ParticleLogic* tiny = MakeWorld(25, 25);
+    ASSERT_TRUE(LoadWorldFile(path, *tiny, error)) << error;
+    EXPECT_EQ(tiny->particles(12, 12).type, Type("Solid"));  // the corner grain is cropped away
+    EXPECT_EQ(CountParticles(*tiny)[Type("Solid")], 1);
+}
+
+TEST_F(WorldFileTest, AFailedWriteKeepsTheOldWorld) {
+    ParticleLogic* world = BusyWorld(50, 50);
+    namespace fs = std::filesystem;
+    const fs::path dir = temp->path() / "worlds";
+    fs::create_directories(dir);
+    const std::string path = (dir / "slot1.world").string();
+    std::string error;
+    ASSERT_TRUE(SaveWorldFile(path, *world, 1, error)) << error;
+    const std::string old = Bytes(path);
+    world->ParticlePhysicsStep();
+    // A read-only folder (root ignores permissions: then a folder that is a file).
+    std::string blocked = path;
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0) blocked = path + "/inside-a-file.world";
+    EXPECT_FALSE(SaveWorldFile(blocked, *world, 2, error));
+    EXPECT_FALSE(error.empty());
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(Bytes(path), old);
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "no temporary file left behind";
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
