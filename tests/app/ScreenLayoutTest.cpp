@@ -9,6 +9,7 @@
 #include "app/Scenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/render/Font.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -34,7 +35,13 @@ float Overlap(const RectF& a, const RectF& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-class ScreenLayout : public EngineTest, public ::testing::WithParamInterface<Size> {};
+class ScreenLayout : public EngineTest, public ::testing::WithParamInterface<Size> {
+protected:
+    void TearDown() override {
+        EngineTest::TearDown();
+        Fonts::Shutdown();  // the screens' texts opened the fonts
+    }
+};
 
 TEST_P(ScreenLayout, ButtonsNeverOverlapAndStayOnScreen) {
     const Size size = GetParam();
