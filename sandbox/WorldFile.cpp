@@ -325,7 +325,7 @@ WorldApplied ApplyWorld(const WorldSnapshot& w, ParticleLogic& logic) {
     const int ox = half(W - w.width), oy = half(H - w.height);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            Particle& p = logic.particles(x, y);
+            ParticleRef p = logic.particles(x, y);
             const int sx = x - ox, sy = y - oy;
             if (sx < 0 || sy < 0 || sx >= w.width || sy >= w.height) {
                 const float pick = p.gradientColor;
@@ -350,7 +350,8 @@ WorldApplied ApplyWorld(const WorldSnapshot& w, ParticleLogic& logic) {
     // Redraw everything: every chunk active for one drawing, then the flags
     // (and the marks the drawing clears) as they were saved.
     std::vector<uint8_t> marks(logic.particles.size());
-    for (size_t i = 0; i < marks.size(); ++i) marks[i] = logic.particles[i].hasBeenUpdated;
+    const ParticleGrid& cells = logic.particles;
+    for (size_t i = 0; i < marks.size(); ++i) marks[i] = cells[i].hasBeenUpdated;
     for (Chunk& c : logic.chunks) c = Chunk{true, true};
     logic.ForgetDrawnColours();
     logic.DrawParticles();

@@ -75,7 +75,11 @@ TEST_F(WorldFileTest, ARoundTripResumesExactly) {
     ParticleLogic* b = MakeWorld(100, 75);
     ASSERT_TRUE(LoadWorldFile(path, *b, error)) << error;
     EXPECT_EQ(WorldHash(*b), saved);
-    EXPECT_EQ(b->particleColors, a->particleColors) << "the picture is redrawn whole";
+    ASSERT_TRUE(a->texture && b->texture);
+    int differ = 0;
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x) differ += !(a->texture->GetPixel(x, y) == b->texture->GetPixel(x, y));
+    EXPECT_EQ(differ, 0) << "the picture is redrawn whole";
     EXPECT_EQ(Steps(*a, 100), Steps(*b, 100));
 
     WorldSnapshot info;
