@@ -26,11 +26,32 @@ float PartsVolume(const std::vector<ConvexPart>& parts) {
 
 }  // namespace
 
-std::shared_ptr<Mesh> HullMesh(const ConvexPiece& piece, Vec3 origin, float inset) {
+std::shared_ptr<Mesh> HullMesh(const ConvexPiece& piece, Vec3 origin, float inset, int maxPoints) {
+    // Keep the points that span the piece best (each next one the farthest from
+    // those kept): contact tests cost per hull point, and Voronoi cells have many.
+    std::vector<Vec3> points = piece.vertices;
+    if (maxPoints >= 4 && static_cast<int>(points.size()) > maxPoints) {
+        std::vector<Vec3> kept;
+        kept.reserve(maxPoints);
+        std::vector<float> nearest(points.size(), 1e30f);
+        size_t next = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            if ((points[i] - piece.centroid).SqrLength() > (points[next] - piece.centroid).SqrLength()) next = i;
+        while (static_cast<int>(kept.size()) < maxPoints) {
+            kept.push_back(points[next]);
+            size_t far = 0;
+            for (size_t i = 0; i < points.size(); ++i) {
+                nearest[i] = std::min(nearest[i], (points[i] - points[next]).SqrLength());
+                if (nearest[i] > nearest[far]) far = i;
+            }
+            next = far;
+        }
+        points = std::move(kept);
+    }
     std::vector<Vec3> v;
-    v.reserve(piece.vertices.size());
+    v.reserve(points.size());
     const Vec3 c = piece.centroid;
-    for (const Vec3& p : piece.vertices) {
+    for (const Vec3& p : points) {
         const Vec3 d = p - c;
         const float len = d.Length();
         const float keep = len > 1e-5f ? std::max(0.2f, (len - inset) / len) : 1.0f;
@@ -55,8 +76,9 @@ bool Breakable::WouldBreak(float strength) const {
 
 void Breakable::OnCollisionEnter(const Collision& c) {
     if (broken_ || !enabled()) return;
-    // Only hits by moving bodies count: resting on the ground or on a building is no hit.
-    if (!c.rigidbody) return;
+    // Only hits by moving bodies count, and not by other pieces: resting on the
+    // ground or tumbling in a pile is no hit, so piles stay as they fell.
+    if (!c.rigidbody || c.gameObject->GetComponent<FracturePiece>()) return;
     // The solver's impulse, or the hitter's momentum into the surface when the
     // contact was found only as the bodies already overlapped.
     const float byMomentum = std::abs(Vec3::Dot(c.relativeVelocity, c.normal)) * c.rigidbody->mass();
@@ -124,7 +146,7 @@ std::vector<GameObject*> Breakable::Break(Vec3 worldPoint, Vec3 hitVelocity, flo
             body->SetSleepThresholds(0.35f, 0.5f);
             auto* hull = go->AddComponent<MeshCollider>();
             hull->convex = true;
-            hull->sharedMesh = HullMesh(piece, piece.centroid, 0.03f);
+            hull->sharedMesh = HullMesh(piece, piece.centroid, 0.05f, settings.hullPoints);
             hull->friction = 0.7f;
 
             // The object's motion at this point, plus the hit's push near it.

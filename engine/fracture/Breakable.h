@@ -43,6 +43,7 @@ struct BreakSettings {
     int maxGenerations = 2;
     int maxLivePieces = 700;      // no further breaking beyond this many pieces
     float restTime = 5, maxLifetime = 25, killDepth = -25;
+    int hullPoints = 12;          // corners kept for a piece's collider
 };
 
 class Breakable : public Component, public CollisionHandler3D {
@@ -97,7 +98,8 @@ private:
 };
 
 // A collider hull slightly inside the piece (the physics margin then meets
-// the neighbours instead of overlapping them).
-std::shared_ptr<Mesh> HullMesh(const ConvexPiece& piece, Vec3 origin, float inset);
+// the neighbours instead of overlapping them), of at most maxPoints of its
+// corners (0: all of them).
+std::shared_ptr<Mesh> HullMesh(const ConvexPiece& piece, Vec3 origin, float inset, int maxPoints = 0);
 
 }  // namespace sandsmash::fracture

@@ -60,6 +60,7 @@ TEST_F(BreakableTest, OnlyAHardEnoughHitAfterTheCoolDownBreaksIt) {
         const char* what;
         float breakForce, coolDown, waitBefore, mass;
         bool breaks;
+        bool byPiece = false;  // the hitter is a piece of something broken earlier
     };
     // A 2 kg ball at 30 units/s brings about 60 (the contact's impulse).
     const Case cases[] = {
@@ -67,6 +68,7 @@ TEST_F(BreakableTest, OnlyAHardEnoughHitAfterTheCoolDownBreaksIt) {
         {"below the force", 400, 0.2f, 0.5f, 2, false},
         {"during the cool-down", 20, 10, 0.5f, 2, false},
         {"a heavy ball", 400, 0.2f, 0.5f, 40, true},
+        {"a heavy piece of rubble", 20, 0.2f, 0.5f, 40, false, true},
     };
     for (const Case& c : cases) {
         engine.reset();  // a fresh world per case
@@ -75,11 +77,12 @@ TEST_F(BreakableTest, OnlyAHardEnoughHitAfterTheCoolDownBreaksIt) {
         Breakable* column = Column(c.breakForce, c.coolDown);
         const Handle<Breakable> handle = column;
         Seconds(c.waitBefore);
-        Ball(c.mass, 30);
+        Rigidbody* ball = Ball(c.mass, 30);
+        if (c.byPiece) ball->gameObject()->AddComponent<FracturePiece>();
         Seconds(0.6f);
         EXPECT_EQ(!handle.Get(), c.breaks) << c.what;
         EXPECT_EQ(breaks.size(), c.breaks ? 1u : 0u) << c.what;
-        EXPECT_EQ(Pieces().empty(), !c.breaks) << c.what;
+        EXPECT_EQ(Pieces().size() > 1, c.breaks) << c.what;
         EXPECT_EQ(Breakable::IntactCount(), c.breaks ? 0 : 1) << c.what;
     }
 }
