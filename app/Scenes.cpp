@@ -2,7 +2,7 @@
 //
 //   0        the entry scene (loader, loading panel, services, ad controllers)
 //   1        MainMenu
-//   2 .. 12  the sand-ball levels, opened by build index (level 1 is index 2)
+//   2 .. 12  the sand-ball levels, opened by build index (level 1 is index 2; 12 is endless)
 //   13 ..    the other catalogue scenes, opened by name through the loader
 //   last     "Demo", the engine's demonstration screen (--scene Demo)
 #include "app/Scenes.h"
@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "planetsmash/GamePlayScene.h"
 #include "planetsmash/SelectionScene.h"
+#include "sandball/LevelScene.h"
 #include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
 #include "shell/ShellScenes.h"
@@ -23,7 +24,7 @@ namespace sandsmash {
 void RegisterScenes(Engine& engine) {
     engine.AddScene("Entry", BuildEntryScene);
     engine.AddScene(ToString(SceneName::MainMenu), BuildMainMenu);
-    for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), EmptyLevelScene(level));
+    for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), SandBallLevelScene(level + 1));
     engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);
     engine.AddScene(ToString(SceneName::FallingSand), BuildFallingSand);
     // Games still to come get a placeholder, so every catalogue value names a scene.
@@ -32,6 +33,7 @@ void RegisterScenes(Engine& engine) {
             case SceneName::CharacterSelectionKosmarSmash: return BuildCharacterSelectionKosmarSmash;
             case SceneName::CitySmash: return BuildCitySmash;
             case SceneName::GamePlayKosmarSmash: return BuildGamePlayKosmarSmash;
+            case SceneName::Loader: return BuildSandBallLoader;
             default: return PlaceholderScene(game);
         }
     };

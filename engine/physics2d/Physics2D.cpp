@@ -150,10 +150,13 @@ Physics2DWorld* Physics2DWorld::Find() { return instance_.Get(); }
 Physics2DWorld& Physics2DWorld::Get() {
     if (Physics2DWorld* w = instance_.Get()) return *w;
     Engine* engine = Engine::Current();
+    // Adding a component may wake others that are waiting (and they ask for
+    // the world): register it before anything else wakes.
+    Engine::DeferScope defer(*engine);
     GameObject* go = engine->CreateObject("Physics2D");
     auto* world = go->AddComponent<Physics2DWorld>();
-    engine->DontDestroyOnLoad(go);
     instance_ = Handle<Physics2DWorld>(world);
+    engine->DontDestroyOnLoad(go);
     Handle<Physics2DWorld> h(world);
     engine->fixedStepSystems.push_back([h](float dt) {
         if (Physics2DWorld* w = h.Get()) w->Step(dt);

@@ -75,6 +75,17 @@ TEST_F(Physics2DTest, ADynamicBodyFallsUnderGravityAndItsTransformFollowsAtTheFi
     EXPECT_EQ(ball->transform.position().y, y);
 }
 
+TEST_F(Physics2DTest, BodiesWakingTogetherShareOneWorld) {
+    {
+        Engine::DeferScope defer(*engine);  // as a scene build wakes its objects
+        for (int i = 0; i < 4; ++i) Ball(("Ball" + std::to_string(i)).c_str(), {i * 1.0f, 0});
+    }
+    EXPECT_EQ(Physics2DWorld::Get().bodyCount(), 4);
+    int worlds = 0;
+    engine->ForEachObject([&](GameObject& go) { worlds += go.GetComponent<Physics2DWorld>() != nullptr; });
+    EXPECT_EQ(worlds, 1);
+}
+
 TEST_F(Physics2DTest, KinematicBodiesIgnoreGravityAndMoveExactlyWhereAskedPushingWhatTheyMeet) {
     GameObject* paddle = GameObject::Create("Paddle");
     auto* rb = paddle->AddComponent<Rigidbody2D>();

@@ -1,0 +1,81 @@
+// The scenes of the sand-ball levels:
+//   BuildSandBallLoader      "Loader": the persistent Loader, which opens the
+//                            level to continue from
+//   SandBallLevelScene(i)    the level scene at build index i (2..12), built
+//                            from assets/sandball/levels/levelNN.json
+//   BuildLevel(def, i)       the same from a level definition (tests)
+//
+// Element names (replays click by name): "NextButton", "GetRewardButton"
+// (five times the coins for a video), "GetReward2Button" (100 coins for a
+// video), "ReloadButton", "HomeButton", "ShopButton", "CloseShopButton",
+// "SoundButton", and one "<skin>SkinButton" per shop entry. The dig area is
+// the object tagged "Player Input".
+//
+// A level file that cannot be used gives one error line and a scene that
+// sends the player back to mode selection.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Scene.h"
+#include "sandball/LevelData.h"
+
+namespace sandsmash {
+
+class Camera;
+class Finish;
+class GameObject;
+
+void BuildSandBallLoader(SceneBuild& build);
+SceneBuilder SandBallLevelScene(int buildIndex);
+void BuildLevel(const LevelDef& def, int buildIndex);
+
+// Keeps the level's width in view whatever the screen's shape (perspective
+// camera at z = -10 looking at the level's plane).
+class LevelCamera : public Component {
+public:
+    float viewWidth = 7;   // world units across at the level's plane
+    float minHeight = 9;   // world units high at least (wide screens)
+    void LateUpdate() override;
+    const char* TypeName() const override { return "LevelCamera"; }
+};
+
+// Switches on what must wake after the level has laid itself out (the shop
+// reshapes every ball, including those obstacle sets bring at the start).
+class LevelStarter : public Component {
+public:
+    std::vector<Handle<GameObject>> wakeAtStart;
+    void Start() override;
+    const char* TypeName() const override { return "LevelStarter"; }
+};
+
+// Shows the lost panel once the cup has decided without reaching the goal.
+class LevelWatcher : public Component {
+public:
+    Handle<Finish> cup;
+    float delay = 0.6f;
+    void Update() override;
+    const char* TypeName() const override { return "LevelWatcher"; }
+
+private:
+    float waited_ = 0;
+};
+
+// Turns its object about z (a sink's swirl).
+class Spin : public Component {
+public:
+    float speed = -90;
+    void Update() override;
+    const char* TypeName() const override { return "Spin"; }
+};
+
+// The scene of a level file that could not be used: back to mode selection.
+class LevelFileError : public Component {
+public:
+    void Start() override;
+    const char* TypeName() const override { return "LevelFileError"; }
+};
+
+}  // namespace sandsmash

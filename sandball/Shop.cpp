@@ -1,0 +1,137 @@
+#include "sandball/Shop.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PreferenceStore.h"
+#include "engine/render/Mesh.h"
+#include "engine/ui/Graphic.h"
+#include "sandball/GameManager.h"
+
+namespace sandsmash {
+
+bool BallDATA::IsUnlocked() const { return isPreunklocked || Prefs().GetInt(UnlockKey(), 0) == 1; }
+
+void BallDATA::Unlock() const { Prefs().SetInt(UnlockKey(), 1); }
+
+// ---------------------------------------------------------------- entry
+
+void BallHolder::Set(std::shared_ptr<BallDATA> skin) {
+    data = std::move(skin);
+    UpdateHolder();
+}
+
+void BallHolder::UpdateHolder() {
+    if (!data) return;
+    if (data->icon)
+        if (ui::Image* i = icon.Get()) i->sprite = data->icon;
+    const bool open = data->IsUnlocked();
+    if (GameObject* u = unlocked.Get()) u->SetActive(open);
+    if (GameObject* l = locked.Get()) l->SetActive(!open);
+    if (ui::Text* t = priceText.Get()) t->text = std::to_string(price);
+}
+
+void BallHolder::Selected(bool value) {
+    if (GameObject* s = selected.Get()) s->SetActive(value);
+}
+
+void BallHolder::Buy() {
+    if (GameManager* gm = GameManager::Instance()) gm->wallet.SetMoney(gm->wallet.money - price);
+    if (data) data->Unlock();
+}
+
+void BallHolder::HandlePressButton() {
+    if (!data) return;
+    ShopManager* shop = ShopManager::Instance();
+    if (data->IsUnlocked()) {
+        if (shop) shop->SelectBall(data);
+        return;
+    }
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->wallet.money >= price) {
+        Buy();
+        if (shop) shop->SelectBall(data);
+        UpdateHolder();
+    }
+}
+
+void BallHolder::DumpFields(nlohmann::json& out) const {
+    out["skin"] = data ? data->name : "";
+    out["price"] = price;
+    out["unlocked"] = data && data->IsUnlocked();
+    GameObject* s = selected.Get();
+    out["selected"] = s && s->activeSelf();
+}
+
+// ---------------------------------------------------------------- shop
+
+void ShopManager::Awake() {
+    Singleton::Awake();
+    GenerateHolders();
+    SetSelectedBall();
+}
+
+void ShopManager::GenerateHolders() {
+    Engine& engine = *Engine::Current();
+    for (const auto& skin : skins) {
+        GameObject* go = engine.Instantiate(ballHolderTemplate, {}, Quat::Identity(), contentTransform.Get());
+        BallHolder* holder = go ? go->GetComponent<BallHolder>() : nullptr;
+        if (!holder) continue;
+        holder->price = skin->price;
+        holder->Set(skin);
+        ballHolders.push_back(Handle<BallHolder>(holder));
+    }
+}
+
+void ShopManager::SetSelectedBall() {
+    const std::string stored = Prefs().GetString(kSelectedKey, "default");
+    for (const auto& h : ballHolders) {
+        BallHolder* holder = h.Get();
+        if (!holder || !holder->data) continue;
+        if (holder->data->name == stored) {
+            holder->Selected(true);
+            SelectBall(holder->data);
+        } else {
+            holder->Selected(false);
+        }
+    }
+}
+
+void ShopManager::SelectBall(const std::shared_ptr<BallDATA>& data) {
+    if (!data) return;
+    Prefs().SetString(kSelectedKey, data->name);
+    for (const auto& h : ballHolders)
+        if (BallHolder* holder = h.Get()) holder->Selected(holder->data == data);
+    for (GameObject* ball : Engine::Current()->FindGameObjectsWithTag("Ball"))
+        if (auto* mf = ball->GetComponent<MeshFilter>()) mf->mesh = data->mesh;
+}
+
+void ShopManager::DumpFields(nlohmann::json& out) const {
+    out["skins"] = skins.size();
+    out["ballHolders"] = ballHolders.size();
+    out["selected"] = Prefs().GetString(kSelectedKey, "default");
+}
+
+// ---------------------------------------------------------------- coins
+
+void CoinDisplay::Awake() {
+    moneyText = Handle<ui::Text>(GetComponent<ui::Text>());
+    const int money = GameManager::Instance() ? GameManager::Instance()->wallet.money : 0;
+    UpdateMoney(money);
+}
+
+void CoinDisplay::OnEnable() {
+    Handle<CoinDisplay> self(this);
+    token_ = GameManager::OnMoneyChange.Add([self](int m) {
+        if (CoinDisplay* c = self.Get()) c->UpdateMoney(m);
+    });
+}
+
+void CoinDisplay::OnDisable() { GameManager::OnMoneyChange.Remove(token_); }
+
+void CoinDisplay::UpdateMoney(int money) {
+    if (ui::Text* t = moneyText.Get()) t->text = std::to_string(money) + "$";
+}
+
+}  // namespace sandsmash

@@ -1,0 +1,172 @@
+// The sand-ball levels end to end: the real scenes, driven by replay scripts
+// through the input and UI layers, rendered headless when a picture is asked for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/PreferenceStore.h"
+#include "engine/input/Replay.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiRender.h"
+#include "sandball/Balls.h"
+#include "sandball/GameManager.h"
+#include "sandball/LevelScene.h"
+#include "sandball/RegionGenerator.h"
+#include "sandball/Shop.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash {
+namespace {
+
+class LevelSceneTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        WindowDef def;
+        def.headless = true;
+        def.width = 540;
+        def.height = 960;
+        std::string error;
+        window = Window::Open(def, &error);
+        ASSERT_TRUE(window) << error;
+        window->UpdateScreenSize();
+        renderer = std::make_unique<Renderer>(window->gles());
+        ASSERT_TRUE(renderer->ok());
+        // The build list the level flow expects: levels at 2..12, then the named scenes.
+        engine->AddScene("Entry", [](SceneBuild&) {});
+        engine->AddScene("MainMenu", [](SceneBuild&) {});
+        for (int i = 2; i <= 12; ++i) engine->AddScene("Level" + std::to_string(i - 1), SandBallLevelScene(i));
+        engine->AddScene("ModeSelection", [](SceneBuild&) {});
+        engine->AddScene("Loader", BuildSandBallLoader);
+    }
+    void TearDown() override {
+        engine.reset();
+        renderer.reset();
+        window.reset();
+        Input::Reset();
+        EngineTest::TearDown();
+    }
+
+    void Open() {
+        player = std::make_unique<ReplayPlayer>(ReplayScript{});
+        ui::InstallInputAndUi(*engine, [this] {
+            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
+                ADD_FAILURE() << player->error();
+        });
+        engine->render = [this] {
+            if (pendingShot.empty()) return;
+            ui::RenderFrame(*renderer, batch);
+            Png::Write(pendingShot, *renderer->ReadPixels());
+            pendingShot.clear();
+        };
+        // Entering the mode: the "Loader" scene opens the level to continue from.
+        engine->LoadScene("Loader");
+        Frames(3);
+    }
+
+    void Run(const std::string& text, int maxSeconds = 60) {
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(ReplayScript::Parse(text, "sandball.replay", script, error)) << error;
+        player = std::make_unique<ReplayPlayer>(std::move(script));
+        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
+            if (c.kind == ReplayCommand::Kind::Screenshot) {
+                pendingShot = c.text;
+                return true;
+            }
+            if (c.kind == ReplayCommand::Kind::Click) {
+                GameObject* found = nullptr;
+                engine->ForEachObject([&](GameObject& go) {
+                    if (!found && go.name == c.text && go.activeInHierarchy() && go.GetComponent<ui::RectTransform>())
+                        found = &go;
+                });
+                if (!found) {
+                    why = "no active UI element named " + c.text;
+                    return false;
+                }
+                player->TapPixels(found->GetComponent<ui::RectTransform>()->ScreenCenter());
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(engine->RunUntil([this] { return player->finished() || player->failed(); }, 60 * maxSeconds));
+        Frames(1);
+        ASSERT_FALSE(player->failed()) << player->error();
+    }
+
+    // Screen fractions (origin top-left) of a world point on the level's plane.
+    static Vec2 Fraction(Vec3 world) {
+        Vec3 s = Camera::main()->WorldToScreenPoint(world);
+        return {s.x / Screen::width(), 1 - s.y / Screen::height()};
+    }
+    // A finger stroke through world points, a small step every frame.
+    static std::string Stroke(Vec2 from, Vec2 to, int frames) {
+        Vec2 a = Fraction({from.x, from.y, 0}), b = Fraction({to.x, to.y, 0});
+        std::string s = "down " + std::to_string(a.x) + " " + std::to_string(a.y) + "\n";
+        for (int i = 1; i <= frames; ++i) {
+            Vec2 p = a + (b - a) * (float(i) / frames);
+            s += "wait 0.016\nmove " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+        }
+        return s + "wait 0.016\nup\n";
+    }
+
+    std::string ShotPath(const char* name) const {
+        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
+        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ReplayPlayer> player;
+    UiBatch batch;
+    std::string pendingShot;
+};
+
+TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNext) {
+    Open();
+    ASSERT_EQ(engine->activeScene().buildIndex, 2);
+    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), 2);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(gm);
+    const int balls = static_cast<int>(engine->FindObjectsOfType<Ball>().size());
+    EXPECT_EQ(gm->levelGoal, GameManager::GoalFor(balls));
+
+    // From just above the sand to just below it, straight down the middle.
+    RegionGenerator* region = engine->FindObjectOfType<RegionGenerator>();
+    ASSERT_TRUE(region);
+    const float top = region->transform().position().y + region->height * region->scale / 2;
+    const float bottom = region->transform().position().y - region->height * region->scale / 2;
+    Run("wait 0.6\nscreenshot " + ShotPath("sandball-level1-start.png") + "\n" +
+        Stroke({0, top + 0.2f}, {0, bottom - 0.3f}, 70) + "wait 8\nscreenshot " + ShotPath("sandball-level1-won.png") +
+        "\n");
+
+    ASSERT_TRUE(gm->won);
+    EXPECT_FALSE(gm->lost);
+    Finish* cup = engine->FindObjectOfType<Finish>();
+    ASSERT_TRUE(cup);
+    EXPECT_TRUE(cup->isComplete);
+    EXPECT_FALSE(cup->isActive);
+    EXPECT_GE(cup->currentAmount * 10, balls * 8);  // at least 80 % of the balls made it
+    EXPECT_EQ(gm->collectedAmount, cup->currentAmount);
+    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), 3);
+    const int collected = gm->collectedAmount;
+
+    Run("click NextButton\nwait 0.3\n");
+    EXPECT_EQ(engine->activeScene().buildIndex, 3);
+    EXPECT_EQ(Prefs().GetInt(kMoneyKey), collected);
+    ASSERT_TRUE(GameManager::Instance());
+    EXPECT_EQ(GameManager::Instance()->wallet.money, collected);
+    EXPECT_FALSE(GameManager::Instance()->won);
+}
+
+}  // namespace
+}  // namespace sandsmash
