@@ -6,8 +6,8 @@
 // (largest resident after frame 600 minus that). A scene over 150 MB peak or
 // growing by more than 8 MB after frame 600 is reported as an error.
 //
-// SANDSMASH_MEMORY_FRAMES sets another frame count; --benchmark_filter picks
-// scenes (memory/FallingSand).
+// SANDSMASH_MEMORY_FRAMES sets another frame count, SANDSMASH_APP another
+// program; --benchmark_filter picks scenes (memory/FallingSand/).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -26,6 +26,11 @@ constexpr double kPeakBudgetMb = 150;
 constexpr double kGrowthBudgetMb = 8;
 constexpr long long kSampleEvery = 600;
 
+const char* App() {
+    const char* env = std::getenv("SANDSMASH_APP");
+    return env && *env ? env : SANDSMASH_APP;
+}
+
 // Runs the program with `args`, returning what it wrote to stdout and stderr.
 bool Run(const std::vector<std::string>& args, std::string& output, int& status) {
     int fds[2];
@@ -38,10 +43,10 @@ bool Run(const std::vector<std::string>& args, std::string& output, int& status)
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SANDSMASH_APP));
+        argv.push_back(const_cast<char*>(App()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(SANDSMASH_APP, argv.data());
+        execv(App(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
     std::string list;
     int status = 0;
     if (!Run({"--list-scenes"}, list, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "screen_memory_bench: %s --list-scenes failed\n%s", SANDSMASH_APP, list.c_str());
+        std::fprintf(stderr, "screen_memory_bench: %s --list-scenes failed\n%s", App(), list.c_str());
         return 1;
     }
     size_t start = 0;

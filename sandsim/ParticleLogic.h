@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -152,12 +153,17 @@ private:
             static_cast<unsigned>(y - 1) < static_cast<unsigned>(simHeight - 2)) {
             // Inside the border: the three cells below, the two beside and the
             // three above, with no edge tests (the fill decides, not the order).
-            const uint8_t* c = particles.types() + Cell(x, y);
+            // Each row's three cells as one word (the fourth byte and the centre
+            // forced non-zero; the planes are padded past the last cell), then
+            // the classic test for a zero byte.
+            const uint8_t* c = particles.types() + Cell(x, y) - 1;
             const size_t w = static_cast<size_t>(simWidth);
-            const uint8_t* below = c - w;
-            const uint8_t* above = c + w;
-            return (below[-1] != 0) & (below[0] != 0) & (below[1] != 0) & (c[-1] != 0) & (c[1] != 0) &
-                   (above[-1] != 0) & (above[0] != 0) & (above[1] != 0);
+            uint32_t below, middle, above;
+            std::memcpy(&below, c - w, 4);
+            std::memcpy(&middle, c, 4);
+            std::memcpy(&above, c + w, 4);
+            const auto hasZero = [](uint32_t v) { return (v - 0x01010101u) & ~v & 0x80808080u; };
+            return (hasZero(below | 0xFF000000u) | hasZero(middle | 0xFF00FF00u) | hasZero(above | 0xFF000000u)) == 0;
         }
         return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
                CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&

@@ -243,6 +243,9 @@ struct ParticleShapes {
             case MoveDirection::RandomDownDiagonal: return RandomDownDiagonal(g, pos, m);
             case MoveDirection::DownRight: return DownRight(g, pos, m);
             case MoveDirection::DownLeft: return DownLeft(g, pos, m);
+            // The liquids' sideways rules, called straight away.
+            case MoveDirection::TowardsHorisontalVelocity: return g.CheckParticleTowardsVelocity(pos, m);
+            case MoveDirection::RandomHorisontal: return g.CheckParticleRandomVelocity(pos, m);
             default: return g.CheckParticleMove(d, pos, m);
         }
     }
@@ -527,23 +530,21 @@ void ParticleLogic::ParticlePhysicsStep() {
                 // The jump is not aligned to the chunk: when x is not the chunk's
                 // first column, the first columns of the next chunk are passed over
                 // in this row.
-                bool jumped = false;
-                while (x < chunkEnd && !jumped) {
-                    const int end = std::min(chunkEnd, x + 32);
-                    uint32_t bits = Busy(rowTypes + x, rowMarks + x, end - x);
-                    const int x0 = x;
-                    x = end;
-                    while (bits != 0) {
-                        const int cx = x0 + __builtin_ctz(bits);
-                        bits &= bits - 1;
-                        if (rowMarks[cx]) {
-                            rowMarks[cx] = 0;
-                            continue;
-                        }
-                        x = cx + jump + 1;
-                        jumped = true;
-                        break;
+                while (x < chunkEnd) {
+                    if ((rowTypes[x] | rowMarks[x]) == 0) {
+                        // A run of empty, unmarked cells: passed over up to 32 at a time.
+                        const int n = std::min(32, chunkEnd - x);
+                        const uint32_t bits = Busy(rowTypes + x, rowMarks + x, n);
+                        x += bits == 0 ? n : __builtin_ctz(bits);
+                        continue;
                     }
+                    if (rowMarks[x]) {
+                        rowMarks[x] = 0;
+                        ++x;
+                        continue;
+                    }
+                    x += jump + 1;
+                    break;
                 }
                 continue;
             }
