@@ -72,6 +72,8 @@ void PartDrift::Update() {
 }
 
 void CollapseBlast::OnEnable() {
+    age_ = 0;
+    if (GameObject* c = core.Get()) coreScale_ = c->transform.localScale;
     uint32_t h = 0x9E3779B9u;
     for (const auto& p : parts) {
         GameObject* go = p.Get();
@@ -90,6 +92,17 @@ void CollapseBlast::OnEnable() {
         Invoke("Result", resultDelay, [h = result] {
             if (GameObject* r = h.Get()) r->SetActive(true);
         });
+}
+
+void CollapseBlast::Update() {
+    GameObject* c = core.Get();
+    if (!c || !c->activeSelf()) return;
+    age_ += Time::deltaTime();
+    // The core swells a little, then collapses to nothing.
+    const float t = coreSeconds > 0 ? std::min(1.0f, age_ / coreSeconds) : 1.0f;
+    const float s = t < 0.25f ? 1 + 0.6f * t : (1 + 0.15f) * (1 - (t - 0.25f) / 0.75f);
+    c->transform.localScale = coreScale_ * std::max(0.0f, s);
+    if (t >= 1) c->SetActive(false);
 }
 
 void BeamCoreFollow::LateUpdate() {

@@ -81,13 +81,21 @@ public:
 };
 
 class CollapseBlast : public Component {
+private:
+    float age_ = 0;
+    Vec3 coreScale_{1, 1, 1};
+
+public:
 public:
     std::vector<Handle<GameObject>> parts;
     float speed = 0.45f;  // local units per second, outward
     Handle<GameObject> result;  // shown a moment later
     float resultDelay = 1.8f;
+    Handle<GameObject> core;    // shrinks away with the parts
+    float coreSeconds = 1.6f;
 
     void OnEnable() override;
+    void Update() override;
     const char* TypeName() const override { return "CollapseBlast"; }
 };
 

@@ -191,7 +191,9 @@ public:
         const MagicFireProjectileKosmar* c = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
         ui::Text* t = text.Get();
         if (!c || !t) return;
-        t->text = c->IsLaserSelected        ? "TAP TO FIRE THE BEAM"
+        const GameObject* boom = c->BigExplosion.Get();
+        t->text = boom && boom->activeSelf() ? ""
+                  : c->IsLaserSelected        ? "TAP TO FIRE THE BEAM"
                   : c->IsProjectileSelected ? "TAP THE PLANET TO LAUNCH"
                                             : "PICK A WEAPON BELOW";
     }
@@ -225,7 +227,7 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
     planet->transform.localRotation = Quat::AngleAxis(-18, Vec3::Right());
     planet->AddComponent<RotateWithFingerKosmar>()->rotSpeed = 4;
     planet->AddComponent<PlanetSpin>()->degreesPerSecond = 16;
-    CreateCore(planet, look, 1);
+    GameObject* core = CreateCore(planet, look, 1);
     CreateRing(planet, look);
     const PlanetGeometry geometry = BuildPlanetGeometry(look);
     auto placeholder = Material::Create(Rgba::White());
@@ -287,6 +289,7 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
     explosion->AddComponent<EffectBurst>();
     auto* blast = explosion->AddComponent<CollapseBlast>();
     blast->parts = parts;
+    blast->core = core;
     explosion->AddComponent<SoundOnEnable>()->clip = PlanetSounds::Boom();
     explosion->SetActive(false);
 
@@ -674,10 +677,10 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     manager->InternectConnectPanel = notice->parent();
 
     // When the planet is gone: a banner and the ways on.
-    ui::Image* result = ui::CreatePanel(canvas, "ResultPanel", Rgba::Hex(0x0B0A24, 0.0f));
-    result->raycastTarget = false;
+    // It covers the screen, so touches no longer fire.
+    ui::Image* result = ui::CreatePanel(canvas, "ResultPanel", Rgba::Hex(0x0B0A24, 0.45f));
     GameObject* r = result->gameObject();
-    ui::Text* done = Label(r, "Title", "PLANET SMASHED!", 96, Theme::gold);
+    ui::Text* done = Label(r, "Title", "PLANET SMASHED!", 84, Theme::gold);
     done->shadow = true;
     done->rect().Place({0.5f, 0.5f}, {0, 120}, {1000, 140});
     ui::Button* again = ui::CreateButton(r, "ResetPlannetButton", "SMASH AGAIN", ui::ButtonStyle::Success);

@@ -1,0 +1,170 @@
+// Planet smash end to end: the real selection and game scenes, the loader
+// between them, driven by a replay script through the input and UI layers and
+// rendered headless for the pictures. The player picks the first planet,
+// throws a meteor at it, then cuts it with the beam while turning it with
+// drags until it collapses.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/fx/DissolveEffect.h"
+#include "engine/input/Replay.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRender.h"
+#include "planetsmash/GamePlayScene.h"
+#include "planetsmash/SelectionScene.h"
+#include "planetsmash/SelectionStore.h"
+#include "planetsmash/Weapons.h"
+#include "shell/SceneLoader.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace sandsmash {
+namespace {
+
+class PlanetSmashSceneTest : public testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        WindowDef def;
+        def.headless = true;
+        def.width = 540;
+        def.height = 960;
+        std::string error;
+        window = Window::Open(def, &error);
+        ASSERT_TRUE(window) << error;
+        window->UpdateScreenSize();
+        renderer = std::make_unique<Renderer>(window->gles());
+        ASSERT_TRUE(renderer->ok());
+        engine->AddScene("CharacterSelectionKosmarSmash", BuildCharacterSelectionKosmarSmash);
+        engine->AddScene("GamePlayKosmarSmash", BuildGamePlayKosmarSmash);
+        SceneLoader::openMainMenuAtStart = false;
+        GameObject* loaderGo = engine->CreateObject("SceneLoader");
+        loaderGo->AddComponent<SceneLoader>();
+        DontDestroyOnLoad(loaderGo);
+    }
+    void TearDown() override {
+        SceneLoader::openMainMenuAtStart = true;
+        engine.reset();
+        renderer.reset();
+        window.reset();
+        Input::Reset();
+        ui::EventSystem::current().Reset();
+        ShellTest::TearDown();
+    }
+
+    void Open(const char* scene) {
+        player = std::make_unique<ReplayPlayer>(ReplayScript{});
+        ui::InstallInputAndUi(*engine, [this] {
+            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
+                ADD_FAILURE() << player->error();
+        });
+        // Drawing is slow on a software rasteriser: only frames that take a picture draw.
+        engine->render = [this] {
+            if (pendingShot.empty()) return;
+            ui::RenderFrame(*renderer, batch);
+            Png::Write(pendingShot, *renderer->ReadPixels());
+            pendingShot.clear();
+        };
+        engine->LoadScene(scene);
+        Frames(1);
+    }
+
+    // Runs a script until it ends or `done` holds.
+    void Run(const std::string& text, const std::function<bool()>& done = [] { return false; }) {
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(ReplayScript::Parse(text, "planet.replay", script, error)) << error;
+        player = std::make_unique<ReplayPlayer>(std::move(script));
+        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
+            if (c.kind == ReplayCommand::Kind::Screenshot) {
+                pendingShot = c.text;
+                return true;
+            }
+            if (c.kind == ReplayCommand::Kind::Click) {
+                GameObject* go = engine->Find(c.text);
+                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
+                if (!rect) {
+                    why = "no active UI element named " + c.text;
+                    return false;
+                }
+                player->TapPixels(rect->ScreenCenter());
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(engine->RunUntil([&] { return player->finished() || player->failed() || done(); }, 60 * 600));
+        ASSERT_FALSE(player->failed()) << player->error();
+    }
+
+    std::string ShotPath(const char* name) const {
+        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
+        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
+    }
+
+    std::string Percentage() const {
+        auto* fire = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+        const ui::Text* t = fire ? fire->ShowPercentage.Get() : nullptr;
+        return t ? t->text : "";
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ReplayPlayer> player;
+    UiBatch batch;
+    std::string pendingShot;
+};
+
+TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {
+    Open("CharacterSelectionKosmarSmash");
+    Run("wait 0.5\nscreenshot " + ShotPath("planet-select.png") + "\nclick SelectedPlayerButton\nwait 6.5\n");
+    ASSERT_EQ(engine->activeScene().name, "GamePlayKosmarSmash");
+    EXPECT_EQ(Prefs().GetInt("currentSelectedPlayer"), 0);
+    EXPECT_EQ(Percentage(), "100 %");
+    auto* fire = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+    ASSERT_TRUE(fire);
+    ASSERT_EQ(fire->PlannetParts.size(), 198u);
+    const auto parts = fire->PlannetParts;
+
+    // A meteor at the middle of the planet.
+    Run("click Attack1Button\nwait 0.2\nclick MeteorButton\nwait 0.2\ntap 0.5 0.42\nwait 0.6\nscreenshot " +
+        ShotPath("planet-meteor.png") + "\nwait 1.5\n");
+    EXPECT_LT(fire->PlannetParts.size(), 198u) << "the meteor broke something";
+    EXPECT_NE(Percentage(), "100 %");
+
+    // The beam, fired by every touch, while drags turn the planet this way and that.
+    std::string beam = "click Attack6Button\nwait 0.2\nclick RedLaserButton\nwait 0.2\n";
+    const char* moves[] = {"0.56 0.42", "0.5 0.48", "0.44 0.42", "0.5 0.36", "0.58 0.47", "0.42 0.37"};
+    for (int i = 0; i < 600; ++i) {
+        beam += "down 0.5 0.42\nwait 0.05\nmove " + std::string(moves[i % 6]) + "\nwait 0.05\nup\nwait 0.05\n";
+        if (i == 40) beam += "screenshot " + ShotPath("planet-beam.png") + "\nwait 0.02\n";
+    }
+    Run(beam, [&] { return Percentage() == "0 %"; });
+    ASSERT_EQ(Percentage(), "0 %") << fire->PlannetParts.size() << " parts still standing";
+    EXPECT_LE(fire->PlannetParts.size(), 59u);
+    EXPECT_TRUE(fire->BigExplosion.Get()->activeSelf());
+
+    // Every part burns away and the result shows.
+    Run("wait 0.6\nscreenshot " + ShotPath("planet-collapse.png") + "\nwait 2.4\nscreenshot " +
+        ShotPath("planet-result.png") + "\nwait 0.05\n");
+    for (const auto& h : parts) {
+        GameObject* p = h.Get();
+        ASSERT_TRUE(p);
+        EXPECT_FALSE(p->activeSelf()) << p->name;
+        EXPECT_TRUE(p->GetComponent<fx::DissolveEffect>()->done()) << p->name;
+    }
+    GameObject* result = engine->Find("ResultPanel");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->activeInHierarchy());
+    EXPECT_TRUE(engine->Find("ResetPlannetButton"));
+}
+
+}  // namespace
+}  // namespace sandsmash
