@@ -113,8 +113,7 @@ void ParticleLogic::Setup() {
     texture->name = name();
     texture->filterMode = textureFilter;
     if (writeParticleColors) particleColors.assign(particles.size(), Rgba::Clear());
-    cachedType_.assign(particles.size(), 0);
-    cachedPixel_.assign(particles.size(), Rgba8{});
+    colorCache_.assign(particles.size(), ColorCache{});
 
     // 6. A sprite of the whole image, centred.
     SpriteRenderer* renderer = spriteRenderer.Get();

@@ -239,12 +239,15 @@ private:
     };
     DrawnLook drawnLook_[256] = {};
     bool LooksChanged();  // compares with drawnTable_ / drawnLook_ and takes the new ones
-    // Per cell, the pixel of the last material with an unchanging colour
-    // (untextured, immortal, not fresh) drawn there, and that type + 1 (0: none).
-    // A cell that empties and fills again with the same material, as cells of a
-    // falling or flowing body do all the time, costs no colour.
-    std::vector<uint8_t> cachedType_;
-    std::vector<Rgba8> cachedPixel_;
+    // Per cell, the pixels of the last two materials with an unchanging colour
+    // (untextured, immortal, not fresh) drawn there, with their types + 1 (0:
+    // none), the newer first. A cell that empties and fills again with one of
+    // them, as cells of falling and flowing bodies do all the time, costs no colour.
+    struct ColorCache {
+        uint8_t type[2];
+        Rgba8 pixel[2];
+    };
+    std::vector<ColorCache> colorCache_;
     bool staticColor_[256] = {};
     Rgba drawnBackground_;
     bool drawnValid_ = false;

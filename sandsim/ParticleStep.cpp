@@ -728,16 +728,14 @@ void ParticleLogic::DrawParticles() {
         // of (materials, air, background) changed, or the picture is not the
         // materials' (after the debug view, or with no image to keep it).
         if (LooksChanged() || !drawnValid_ || !direct || !(background == drawnBackground_) ||
-            cachedType_.size() != cells) {
+            colorCache_.size() != cells) {
             particles.MarkAllChanged();
-            cachedType_.assign(cells, 0);
-            cachedPixel_.resize(cells);
+            colorCache_.assign(cells, ColorCache{});
             drawnBackground_ = background;
             drawnValid_ = true;
         }
         uint64_t* const changed = particles.changed();
-        uint8_t* const cached = cachedType_.data();
-        Rgba8* const cachedPixel = cachedPixel_.data();
+        ColorCache* const cache = colorCache_.data();
         const Rgba8 backgroundPixel = ToPixel(background);
         const ParticleCounters* const counters = particles.counters();
         const bool airStatic = !air->texture;
@@ -780,11 +778,20 @@ void ParticleLogic::DrawParticles() {
                         const ParticleObject* m = byType_[type];
                         if (staticColor_[type] && type != 255 && !colors &&
                             !(counters[i].freshSpread >= 1 && m->spread.strength > 0)) {
-                            if (cached[i] != type + 1) {
-                                cached[i] = static_cast<uint8_t>(type + 1);
-                                cachedPixel[i] = ToPixel(CellColor(i, m, x, y));
+                            ColorCache& c = cache[i];
+                            const uint8_t key = static_cast<uint8_t>(type + 1);
+                            if (c.type[0] != key) {
+                                if (c.type[1] == key) {
+                                    std::swap(c.type[0], c.type[1]);
+                                    std::swap(c.pixel[0], c.pixel[1]);
+                                } else {
+                                    c.type[1] = c.type[0];
+                                    c.pixel[1] = c.pixel[0];
+                                    c.type[0] = key;
+                                    c.pixel[0] = ToPixel(CellColor(i, m, x, y));
+                                }
                             }
-                            pixels[i] = cachedPixel[i];
+                            pixels[i] = c.pixel[0];
                             continue;
                         }
                         const Rgba color = CellColor(i, m, x, y);
