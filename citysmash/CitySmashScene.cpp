@@ -520,11 +520,13 @@ void BuildCitySmash(SceneBuild& build) {
     top->raycastTarget = false;
     top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
     top->rect().sizeDelta = {0, kTopBar};
-    ui::Button* home = RoundButton(top->gameObject(), "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, 120);
-    home->rect().Place({0, 0.5f}, {36, 0}, {120, 120});
+    // The bar is the banner's room; the round buttons sit just under it so a
+    // banner never covers them.
+    ui::Button* home = RoundButton(canvasGo, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, 120);
+    home->rect().Place({0, 1}, {36, -kTopBar - 28}, {120, 120});
     OnClick(home, gameHandle, [](MouseInstantiate& m) { m.Home(); });
-    ui::Button* reset = RoundButton(top->gameObject(), "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, 120);
-    reset->rect().Place({1, 0.5f}, {-36, 0}, {120, 120});
+    ui::Button* reset = RoundButton(canvasGo, "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, 120);
+    reset->rect().Place({1, 1}, {-36, -kTopBar - 28}, {120, 120});
     OnClick(reset, gameHandle, [](MouseInstantiate& m) { m.ResetGame(); });
     ui::Text* title = Label(top->gameObject(), "Title", "", 64, Rgba::White());
     title->shadow = true;
@@ -533,7 +535,7 @@ void BuildCitySmash(SceneBuild& build) {
 
     ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{0.11f, 0.1f, 0.19f, 0.45f}, 40);
     hint->raycastTarget = false;
-    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 40}, {620, 80});
+    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 48}, {560, 80});
     Label(hint->gameObject(), "Text", "TAP TO THROW", 38, Rgba::White())->rect().Stretch();
     hint->gameObject()->AddComponent<RemoveAfter>()->seconds = 4;
 

@@ -41,7 +41,7 @@ public:
 // of view stays wide enough on tall phones.
 class CityCamera : public Component {
 public:
-    float minHorizontalFov = 62, minVerticalFov = 48;
+    float minHorizontalFov = 54, minVerticalFov = 64;
     void LateUpdate() override;
     const char* TypeName() const override { return "CityCamera"; }
 };
