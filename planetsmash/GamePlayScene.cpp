@@ -229,24 +229,7 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
     planet->AddComponent<PlanetSpin>()->degreesPerSecond = 16;
     GameObject* core = CreateCore(planet, look, 1);
     CreateRing(planet, look);
-    const PlanetGeometry geometry = BuildPlanetGeometry(look);
-    auto placeholder = Material::Create(Rgba::White());
-    std::vector<Handle<GameObject>> parts;
-    for (size_t i = 0; i < geometry.parts.size(); ++i) {
-        const PlanetPart& part = geometry.parts[i];
-        GameObject* go = GameObject::Create("Part" + std::to_string(i), planet);
-        go->transform.localPosition = part.center;
-        go->AddComponent<MeshFilter>()->mesh = part.mesh;
-        go->AddComponent<MeshRenderer>()->material = placeholder;
-        go->AddComponent<MeshCollider>();
-        auto* burn = go->AddComponent<fx::DissolveEffect>();
-        burn->edgeColor = look.burn;
-        burn->noiseScale = 3.2f;
-        // Not all at once: a collapse crumbles rather than blinking out.
-        burn->duration = 0.9f + 0.5f * float((i * 7919u) % 101u) / 100.0f;
-        go->AddComponent<PlanetPartPress>();
-        parts.push_back(go);
-    }
+    const std::vector<Handle<GameObject>> parts = CreatePlanetParts(planet, look);
     planet->SetActive(false);  // the controller shows it once before the first frame
 
     GameObject* target = GameObject::Create("Target");
@@ -427,6 +410,29 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
 }
 
 }  // namespace
+
+std::vector<Handle<GameObject>> CreatePlanetParts(GameObject* planet, const PlanetLook& look) {
+    const PlanetGeometry geometry = BuildPlanetGeometry(look);
+    auto placeholder = Material::Create(Rgba::White());
+    std::vector<Handle<GameObject>> parts;
+    parts.reserve(geometry.parts.size());
+    for (size_t i = 0; i < geometry.parts.size(); ++i) {
+        const PlanetPart& part = geometry.parts[i];
+        GameObject* go = GameObject::Create("Part" + std::to_string(i), planet);
+        go->transform.localPosition = part.center;
+        go->AddComponent<MeshFilter>()->mesh = part.mesh;
+        go->AddComponent<MeshRenderer>()->material = placeholder;
+        go->AddComponent<MeshCollider>()->sharedMesh = part.collider;
+        auto* burn = go->AddComponent<fx::DissolveEffect>();
+        burn->edgeColor = look.burn;
+        burn->noiseScale = 3.2f;
+        // Not all at once: a collapse crumbles rather than blinking out.
+        burn->duration = 0.9f + 0.5f * float((i * 7919u) % 101u) / 100.0f;
+        go->AddComponent<PlanetPartPress>();
+        parts.push_back(go);
+    }
+    return parts;
+}
 
 // ---------------------------------------------------------------- weapon catalogue
 

@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "common/Color.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
+#include "planetsmash/PlanetLook.h"
 
 namespace sandsmash {
+
+class GameObject;
 
 struct WeaponKind {
     const char* label;    // shown under the button
@@ -34,5 +38,9 @@ const std::vector<WeaponKind>& BeamKinds();
 const char* AttackTitle(int tab);
 
 void BuildGamePlayKosmarSmash(SceneBuild& build);
+
+// The planet's 198 parts as children of `planet` (whose scale is the radius):
+// mesh, a placeholder material, mesh collider, dissolve effect and press handler each.
+std::vector<Handle<GameObject>> CreatePlanetParts(GameObject* planet, const PlanetLook& look);
 
 }  // namespace sandsmash

@@ -230,7 +230,7 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
         // Shades differ a little from part to part, so the pieces read as pieces.
         const float shade = 0.9f + 0.16f * rng.Value();
         const Rgba tint{shade, shade, shade, 1};
-        MeshBuffers b;
+        MeshBuffers b, c;
         Vec3 center{};
         for (int f : list) {
             const auto& tri = ico.f[f];
@@ -246,6 +246,7 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
                 center = center + outer[e];
             }
             b.Triangle(outer[0], outer[1], outer[2], uvOuter[0], uvOuter[1], uvOuter[2], tint, axis);
+            c.Triangle(outer[0], outer[1], outer[2], {}, {}, {}, tint, axis);
             b.Triangle(inner[0], inner[2], inner[1], uvInner[0], uvInner[2], uvInner[1], tint, axis * -1);
             for (int e = 0; e < 3; ++e) {
                 const int nb = ico.across[f][e];
@@ -257,6 +258,8 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
                 const Vec2 deepA{0.235f, uvWall[e].y}, deepB{0.235f, uvWall[e2].y};
                 b.Triangle(outer[e], outer[e2], inner[e2], uvWall[e], uvWall[e2], deepB, tint, out);
                 b.Triangle(outer[e], inner[e2], inner[e], uvWall[e], deepB, deepA, tint, out);
+                c.Triangle(outer[e], outer[e2], inner[e2], {}, {}, {}, tint, out);
+                c.Triangle(outer[e], inner[e2], inner[e], {}, {}, {}, tint, out);
             }
         }
         center = center / float(list.size() * 3);
@@ -264,6 +267,7 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
         part.center = center;
         part.mesh = b.Make(center);
         part.mesh->name = "PlanetPart" + std::to_string(g.parts.size());
+        part.collider = c.Make(center);
         g.parts.push_back(std::move(part));
     }
     return g;

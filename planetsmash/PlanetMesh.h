@@ -23,7 +23,8 @@ inline constexpr float kPlanetCoreRadius = 0.58f;  // of the planet's radius
 
 struct PlanetPart {
     Vec3 center;                 // on the surface, in planet space (radius 1)
-    std::shared_ptr<Mesh> mesh;  // vertices relative to center
+    std::shared_ptr<Mesh> mesh;      // vertices relative to center
+    std::shared_ptr<Mesh> collider;  // the same shape without its floor: fewer triangles for rays
 };
 
 struct PlanetGeometry {
