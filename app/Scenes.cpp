@@ -18,6 +18,7 @@
 #include "sandbox/FallingSandScene.h"
 #include "shell/SceneName.h"
 #include "shell/ShellScenes.h"
+#include "stackball/StackBallScene.h"
 
 namespace sandsmash {
 
@@ -34,6 +35,7 @@ void RegisterScenes(Engine& engine) {
             case SceneName::CitySmash: return BuildCitySmash;
             case SceneName::GamePlayKosmarSmash: return BuildGamePlayKosmarSmash;
             case SceneName::Loader: return BuildSandBallLoader;
+            case SceneName::StackBall: return BuildStackBall;
             default: return PlaceholderScene(game);
         }
     };

@@ -178,6 +178,10 @@ public:
     void WakeUp();
     // Below these speeds (length/s, radians/s) for 2 s a body falls asleep.
     void SetSleepThresholds(float linear, float angular);
+    // Per-axis share of motion the body may take: (0, 1, 0) lets it move only
+    // up and down, (0, 0, 0) as angular factor keeps it from turning.
+    void SetLinearFactor(Vec3 factor);
+    void SetAngularFactor(Vec3 factor);
 
     void Awake() override;
     void OnEnable() override;
@@ -195,7 +199,8 @@ private:
     bool isKinematic_ = false;
     bool ccd_ = false;
     float drag_ = 0.0f, angularDrag_ = 0.05f;
-    float sleepLinear_ = 0.05f, sleepAngular_ = 0.05f;
+    float sleepLinear_ = 0.2f, sleepAngular_ = 0.2f;
+    Vec3 linearFactor_{1, 1, 1}, angularFactor_{1, 1, 1};
     Vec3 velocity_, angularVelocity_;  // kept while the body is not in a world
 };
 

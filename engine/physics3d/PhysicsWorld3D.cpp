@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +67,7 @@ struct PhysicsWorld3D::Impl {
         Handle<Rigidbody> rigidbody;
         std::vector<Handle<Collider>> members;
         std::vector<Handle<Collider>> shapeColliders;  // compound child order
-        std::vector<std::unique_ptr<ShapeData>> shapes;
+        std::vector<std::shared_ptr<ShapeData>> shapes;  // shared with other bodies for meshes
         std::unique_ptr<btCompoundShape> compound;
         btCollisionShape* root = nullptr;
         std::unique_ptr<btRigidBody> rb;
@@ -99,6 +100,35 @@ struct PhysicsWorld3D::Impl {
         Handle<Rigidbody> rbA, rbB;
         Vec3 velA, velB;  // at the contact point, before the step
     };
+
+    struct MeshKey {
+        const Mesh* mesh;
+        uint64_t version;
+        Vec3 scale;
+        bool convex;
+        bool operator==(const MeshKey&) const = default;
+    };
+    struct MeshKeyHash {
+        size_t operator()(const MeshKey& k) const {
+            size_t h = std::hash<const void*>()(k.mesh) ^ (std::hash<uint64_t>()(k.version) << 1);
+            h ^= std::hash<float>()(k.scale.x) * 31 + std::hash<float>()(k.scale.y) * 17 +
+                 std::hash<float>()(k.scale.z) * 7 + (k.convex ? 1 : 0);
+            return h;
+        }
+    };
+    struct MeshShape {
+        std::weak_ptr<Mesh> mesh;
+        std::weak_ptr<ShapeData> data;
+    };
+    std::unordered_map<MeshKey, MeshShape, MeshKeyHash> meshShapes;
+    size_t liveMeshShapes = 0;
+
+    void PruneMeshShapes() {
+        for (auto it = meshShapes.begin(); it != meshShapes.end();)
+            if (it->second.data.expired() || it->second.mesh.expired()) it = meshShapes.erase(it);
+            else ++it;
+        liveMeshShapes = meshShapes.size();
+    }
 
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config};
@@ -166,13 +196,6 @@ struct PhysicsWorld3D::Impl {
                              c.gameObject()->name.c_str());
                 data->shape = std::make_unique<btSphereShape>(0.05f);
             } else {
-                const auto& v = mesh->vertices();
-                data->vertices.resize(v.size() * 3);
-                for (size_t i = 0; i < v.size(); ++i) {
-                    data->vertices[i * 3] = v[i].x * scale.x;
-                    data->vertices[i * 3 + 1] = v[i].y * scale.y;
-                    data->vertices[i * 3 + 2] = v[i].z * scale.z;
-                }
                 bool convex = mc->convex || mesh->triangles().size() < 3;
                 if (!convex && needConvex) {
                     if (!b.warnedConcave)
@@ -182,6 +205,22 @@ struct PhysicsWorld3D::Impl {
                     b.warnedConcave = true;
                     convex = true;
                 }
+                // Copies of one template share their mesh: build its shape once.
+                MeshKey key{mesh.get(), mesh->version(), scale, convex};
+                if (auto it = meshShapes.find(key); it != meshShapes.end()) {
+                    if (auto shared = it->second.data.lock(); shared && !it->second.mesh.expired()) {
+                        if (!convex) b.concave = true;
+                        b.shapes.push_back(shared);
+                        return shared->shape.get();
+                    }
+                }
+                const auto& v = mesh->vertices();
+                data->vertices.resize(v.size() * 3);
+                for (size_t i = 0; i < v.size(); ++i) {
+                    data->vertices[i * 3] = v[i].x * scale.x;
+                    data->vertices[i * 3 + 1] = v[i].y * scale.y;
+                    data->vertices[i * 3 + 2] = v[i].z * scale.z;
+                }
                 if (convex) {
                     auto hull = std::make_unique<btConvexHullShape>(
                         data->vertices.data(), int(v.size()), int(3 * sizeof(btScalar)));
@@ -190,14 +229,26 @@ struct PhysicsWorld3D::Impl {
                     hull->recalcLocalAabb();
                     data->shape = std::move(hull);
                 } else {
-                    data->indices = mesh->triangles();
-                    data->indices.resize(data->indices.size() / 3 * 3);
+                    // Triangles naming vertices that do not exist are left out.
+                    const auto& tris = mesh->triangles();
+                    const int n = int(v.size());
+                    for (size_t t = 0; t + 2 < tris.size(); t += 3)
+                        if (tris[t] >= 0 && tris[t] < n && tris[t + 1] >= 0 && tris[t + 1] < n &&
+                            tris[t + 2] >= 0 && tris[t + 2] < n)
+                            data->indices.insert(data->indices.end(), {tris[t], tris[t + 1], tris[t + 2]});
+                    if (data->indices.empty()) data->indices = {0, 0, 0};
                     data->array = std::make_unique<btTriangleIndexVertexArray>(
                         int(data->indices.size() / 3), data->indices.data(), int(3 * sizeof(int)),
                         int(v.size()), data->vertices.data(), int(3 * sizeof(btScalar)));
                     data->shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), true);
                     b.concave = true;
                 }
+                std::shared_ptr<ShapeData> shared(std::move(data));
+                if (meshShapes.size() > 64 + 2 * liveMeshShapes) PruneMeshShapes();
+                meshShapes[key] = {mesh, shared};
+                ++liveMeshShapes;
+                b.shapes.push_back(shared);
+                return shared->shape.get();
             }
         } else {
             data->shape = std::make_unique<btSphereShape>(0.05f);
@@ -224,7 +275,7 @@ struct PhysicsWorld3D::Impl {
         Vec3 scale = go.transform.lossyScale();
         b.lastScale = scale;
         // Shapes are dropped only after the body stops pointing at them.
-        std::vector<std::unique_ptr<ShapeData>> old;
+        std::vector<std::shared_ptr<ShapeData>> old;
         old.swap(b.shapes);
         std::unique_ptr<btCompoundShape> oldCompound = std::move(b.compound);
         b.shapeColliders.clear();
@@ -307,6 +358,8 @@ struct PhysicsWorld3D::Impl {
         if (rbc) {
             body.setDamping(std::clamp(rbc->drag(), 0.0f, 1.0f), std::clamp(rbc->angularDrag(), 0.0f, 1.0f));
             body.setSleepingThresholds(rbc->sleepLinear_, rbc->sleepAngular_);
+            body.setLinearFactor(Bt(rbc->linearFactor_));
+            body.setAngularFactor(Bt(rbc->angularFactor_));
             if (rbc->ccd_ && b.dynamic) {
                 btVector3 c;
                 btScalar r;
@@ -385,10 +438,11 @@ struct PhysicsWorld3D::Impl {
                     b.lastRot = rot;
                 }
                 if (b.pending) {
-                    btVector3 lin = body.getLinearVelocity() + b.impulse * body.getInvMass() + b.velChange;
+                    btVector3 lin = body.getLinearVelocity() +
+                                    (b.impulse * body.getInvMass() + b.velChange) * body.getLinearFactor();
                     btVector3 ang = body.getAngularVelocity() +
-                                    body.getInvInertiaTensorWorld() * b.angImpulse + b.angVelChange +
-                                    b.angAccel * dt;
+                                    (body.getInvInertiaTensorWorld() * b.angImpulse + b.angVelChange +
+                                     b.angAccel * dt) * body.getAngularFactor();
                     body.setLinearVelocity(lin);
                     body.setAngularVelocity(ang);
                     float m = body.getInvMass() > 0 ? 1.0f / body.getInvMass() : 0.0f;
@@ -1033,6 +1087,16 @@ void Rigidbody::SetSleepThresholds(float linear, float angular) {
     sleepLinear_ = linear;
     sleepAngular_ = angular;
     if (btRigidBody* rb = PhysicsAccess::Body(world_, body_)) rb->setSleepingThresholds(linear, angular);
+}
+
+void Rigidbody::SetLinearFactor(Vec3 f) {
+    linearFactor_ = f;
+    if (btRigidBody* rb = PhysicsAccess::Body(world_, body_)) rb->setLinearFactor(Bt(f));
+}
+
+void Rigidbody::SetAngularFactor(Vec3 f) {
+    angularFactor_ = f;
+    if (btRigidBody* rb = PhysicsAccess::Body(world_, body_)) rb->setAngularFactor(Bt(f));
 }
 
 Vec3 Rigidbody::velocity() const {

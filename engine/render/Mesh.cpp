@@ -75,6 +75,22 @@ std::shared_ptr<Material> Material::Create(Rgba color, Shading shading) {
     return m;
 }
 
+Bounds MeshRenderer::bounds() const {
+    auto* mf = gameObject()->GetComponent<MeshFilter>();
+    if (!mf || !mf->mesh) return {transform().position(), {}};
+    const Bounds& local = mf->mesh->bounds();
+    Mat4 m = transform().localToWorldMatrix();
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (int k = 0; k < 8; ++k) {
+        Vec3 corner{k & 1 ? local.max().x : local.min().x, k & 2 ? local.max().y : local.min().y,
+                    k & 4 ? local.max().z : local.min().z};
+        Vec3 w = m.MultiplyPoint(corner);
+        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+    }
+    return {(lo + hi) * 0.5f, hi - lo};
+}
+
 void MeshRenderer::DumpFields(nlohmann::json& out) const {
     if (material) out["color"] = {material->color.r, material->color.g, material->color.b, material->color.a};
 }

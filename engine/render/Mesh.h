@@ -110,6 +110,8 @@ public:
     std::shared_ptr<Material> material;
     int sortingOrder = 0;  // among transparent things
 
+    // World-space box around the MeshFilter's mesh (zero size at the object without one).
+    Bounds bounds() const;
     const char* TypeName() const override { return "MeshRenderer"; }
     void DumpFields(nlohmann::json& out) const override;
 };

@@ -396,5 +396,42 @@ TEST_F(Physics3DTest, EachSceneHasItsOwnWorld) {
     EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
 }
 
+TEST_F(Physics3DTest, LinearAndAngularFactorsLockAxes) {
+    auto* ball = Ball({0, 0, 0});
+    auto* rb = ball->GetComponent<Rigidbody>();
+    rb->SetLinearFactor({0, 1, 0});
+    rb->SetAngularFactor({});
+    Steps(1);
+    rb->AddForceAtPosition({4, 4, 4}, {0, 0.5f, 0}, ForceMode::Impulse);
+    Steps(5);
+    EXPECT_FLOAT_EQ(ball->transform.position().x, 0);
+    EXPECT_FLOAT_EQ(ball->transform.position().z, 0);
+    EXPECT_GT(ball->transform.position().y, 0.2f);
+    EXPECT_FLOAT_EQ(rb->angularVelocity().z, 0);
+}
+
+TEST_F(Physics3DTest, CopiesOfOneMeshShareTheirShapeAndBadTrianglesAreLeftOut) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}});
+    mesh->SetTriangles({0, 1, 2, 0, 2, 3, 0, 1, 9});
+    for (int k = 0; k < 3; ++k) {
+        auto* go = GameObject::Create("tile" + std::to_string(k));
+        go->transform.localPosition = {float(k) * 20, 0, 0};
+        go->AddComponent<MeshCollider>()->sharedMesh = mesh;
+    }
+    RaycastHit hit;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(Physics3D::Raycast({float(k) * 20 + 1, 3, 1}, {0, -1, 0}, hit)) << k;
+        EXPECT_EQ(hit.gameObject()->name, "tile" + std::to_string(k));
+    }
+    // A changed mesh gets a new shape once its collider is rebuilt.
+    mesh->SetVertices({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}});
+    engine->Find("tile1")->GetComponent<MeshCollider>()->Rebuild();
+    ASSERT_TRUE(Physics3D::Raycast({21, 3, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+    ASSERT_TRUE(Physics3D::Raycast({1, 3, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace sandsmash

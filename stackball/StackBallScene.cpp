@@ -1,0 +1,441 @@
+#include "stackball/StackBallScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PreferenceStore.h"
+#include "engine/physics3d/Physics3D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Shapes.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/UiBuilder.h"
+#include "shell/AdPoints.h"
+#include "stackball/GameUI.h"
+#include "stackball/LevelSpawner.h"
+#include "stackball/Player.h"
+#include "stackball/RingTemplates.h"
+#include "stackball/ScoreManager.h"
+#include "stackball/StackSounds.h"
+
+namespace sandsmash {
+
+namespace {
+
+using ui::Theme;
+
+constexpr float kBallRadius = 0.23f;
+constexpr float kBandRadius = 1.035f;  // the ball bounces over the middle of the rings
+constexpr float kCameraStartY = 0.25f;
+constexpr float kGravity = -16.0f;      // snappier bounces than the earth's
+constexpr float kTopBar = 190;          // the banner's room, as on the other screens
+constexpr float kDegToRad = 3.14159265f / 180;
+
+ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
+                Vec2 anchor, Vec2 pos, Vec2 rectSize, bool bold = true, bool shadow = false) {
+    ui::Text* t = ui::CreateText(parent, name, text, size, color);
+    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    t->wrap = false;
+    t->shadow = shadow;
+    t->rect().Place(anchor, pos, rectSize);
+    return t;
+}
+
+ui::Image* Deco(GameObject* parent, const std::string& name, Rgba color, float radius) {
+    ui::Image* img = ui::CreateImage(parent, name, color, radius);
+    img->raycastTarget = false;
+    return img;
+}
+
+GameObject* FullPanel(GameObject* canvas, const std::string& name) {
+    GameObject* go = ui::CreateUiObject(canvas, name);
+    go->GetComponent<ui::RectTransform>()->Stretch();
+    return go;
+}
+
+template <class T, class F>
+void OnClick(ui::Button* button, Handle<T> target, F call) {
+    button->onClick.AddListener([target, call] {
+        if (T* t = target.Get()) call(*t);
+    });
+}
+
+// A round level badge with its number.
+ui::Image* Badge(GameObject* parent, const std::string& name, Vec2 pos, Handle<ui::Text>& text) {
+    ui::Image* badge = Deco(parent, name, Rgba::White(), 62);
+    badge->shadowSize = 10;
+    badge->rect().Place({0.5f, 1}, pos, {124, 124});
+    ui::Text* t = Label(badge->gameObject(), "Text", "1", 58, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {124, 124});
+    t->shadow = true;
+    text = t;
+    return badge;
+}
+
+void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
+    Handle<GameUI> hudH(&hud);
+
+    // ---- in game: level progress, score, invincibility charge ----
+    GameObject* inGame = FullPanel(canvasGo, "InGameUI");
+    Badge(inGame, "CurrentLevel", {-360, -kTopBar - 70}, hud.currentLevelText);
+    hud.currentLevetImg = inGame->FindChild("CurrentLevel")->GetComponent<ui::Image>();
+    Badge(inGame, "NextLevel", {360, -kTopBar - 70}, hud.nextLevelText);
+    hud.nextLevelImg = inGame->FindChild("NextLevel")->GetComponent<ui::Image>();
+    ui::Image* track = Deco(inGame, "LevelSliderBack", Theme::track, 22);
+    track->rect().Place({0.5f, 1}, {0, -kTopBar - 110}, {560, 44});
+    ui::Image* fill = Deco(track->gameObject(), "LevelSlider", Theme::primary, 22);
+    fill->rect().Stretch(0);
+    fill->type = ui::Image::Type::Filled;
+    fill->fillMethod = ui::Image::FillMethod::Horizontal;
+    fill->fillOrigin = 0;
+    fill->fillAmount = 0;
+    hud.levelSlider = fill;
+    ui::Text* score = Label(inGame, "Score", "0", 150, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 200}, {700, 170},
+                            true, true);
+    auto* scoreLabel = score->gameObject()->AddComponent<ScoreLabel>();
+    scoreLabel->text = score;
+
+    // The charge bar on the left edge: visible from 30 %, red while invincible.
+    ui::Image* charge = Deco(inGame, "InvincibleBar", Rgba{0.1f, 0.08f, 0.25f, 0.35f}, 22);
+    charge->rect().Place({0, 0.5f}, {60, -40}, {44, 460});
+    ui::Image* chargeFill = Deco(charge->gameObject(), "Fill", Rgba::White(), 22);
+    chargeFill->rect().Stretch(5);
+    chargeFill->type = ui::Image::Type::Filled;
+    chargeFill->fillMethod = ui::Image::FillMethod::Vertical;
+    chargeFill->fillOrigin = 0;
+    chargeFill->fillAmount = 0;
+    ui::Image* flame = Deco(charge->gameObject(), "Icon", Theme::gold, 0);
+    flame->sprite = Shapes::SpriteOf(Shapes::Star(96, 6, 0.5f));
+    flame->rect().Place({0.5f, 1}, {0, 70}, {70, 70});
+    charge->gameObject()->SetActive(false);
+    player.invicnbleObj = charge->gameObject();
+    player.invincibleFill = chargeFill;
+    inGame->SetActive(false);
+    hud.inGameUI = inGame;
+
+    // ---- home: title, level and best, the start hint, settings ----
+    GameObject* home = FullPanel(canvasGo, "HomeUI");
+    Label(home, "Title", "STACK BALL", 112, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 20}, {1000, 140}, true,
+          true);
+    ui::Image* levelChip = ui::CreateImage(home, "LevelChip", Rgba{1, 1, 1, 0.92f}, 44);
+    levelChip->shadowSize = 14;
+    levelChip->rect().Place({0.5f, 1}, {-170, -kTopBar - 170}, {300, 80});
+    levelChip->gameObject()->AddComponent<Ignore>();  // a tap on it starts the run
+    ui::Text* levelText = Label(levelChip->gameObject(), "Text", "LEVEL 1", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
+                                {300, 80});
+    const int storedLevel = PreferenceStore::Instance().GetInt("Level", 1);
+    levelText->text = "LEVEL " + std::to_string(storedLevel);
+    ui::Image* bestChip = Deco(home, "BestChip", Theme::gold, 40);
+    bestChip->shadowSize = 14;
+    bestChip->rect().Place({0.5f, 1}, {170, -kTopBar - 170}, {300, 80});
+    ui::Text* best = Label(bestChip->gameObject(), "Text", "BEST 0", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
+                           {300, 80});
+    auto* bestLabel = best->gameObject()->AddComponent<ScoreLabel>();
+    bestLabel->text = best;
+    bestLabel->best = true;
+    bestLabel->prefix = "BEST ";
+    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 300}, {900, 100}, true, true);
+    Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 230}, {900, 70}, false, true);
+
+    ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
+                                                Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Settings, 128)),
+                                                ui::ButtonStyle::Secondary, 120);
+    settings->rect().Place({1, 1}, {-40, -kTopBar - 150}, {120, 120});
+    OnClick(settings, hudH, [](GameUI& g) { g.Settings(); });
+    GameObject* allbtns = ui::CreateUiObject(home, "AllButtons");
+    allbtns->GetComponent<ui::RectTransform>()->Place({1, 1}, {-45, -kTopBar - 290}, {110, 270});
+    hud.soundOnSpr = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 128));
+    hud.soundOffSpr = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 128));
+    ui::Button* sound = ui::CreateIconButton(allbtns, "SoundOnOffButton", hud.soundOnSpr, ui::ButtonStyle::Primary, 110);
+    sound->rect().Place({0.5f, 1}, {0, 0}, {110, 110});
+    hud.soundBtn = sound;
+    ui::Button* homeButton = ui::CreateIconButton(allbtns, "HomeButton",
+                                                  Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                                  ui::ButtonStyle::Primary, 110);
+    homeButton->rect().Place({0.5f, 1}, {0, -140}, {110, 110});
+    OnClick(homeButton, hudH, [](GameUI& g) { g.Home(); });
+    allbtns->SetActive(false);
+    hud.allbtns = allbtns;
+    hud.homeUI = home;
+
+    // ---- finished ----
+    GameObject* finish = FullPanel(canvasGo, "FinishUI");
+    ui::Image* finishCard = ui::CreateCard(finish, "Card", {820, 520});
+    finishCard->raycastTarget = false;
+    finishCard->rect().Place({0.5f, 0.5f}, {0, 260}, {820, 520});
+    ui::Image* star = Deco(finishCard->gameObject(), "Star", Theme::gold, 0);
+    star->sprite = Shapes::SpriteOf(Shapes::Star(160));
+    star->rect().Place({0.5f, 1}, {0, 90}, {200, 200});
+    hud.finishLevelText =
+        Label(finishCard->gameObject(), "LevelText", "Level 1", 96, Theme::ink, {0.5f, 1}, {0, -150}, {760, 120});
+    Label(finishCard->gameObject(), "Completed", "COMPLETED!", 64, Theme::success, {0.5f, 1}, {0, -270},
+          {760, 90});
+    Label(finishCard->gameObject(), "Hint", "tap to continue", 44, Theme::inkSoft, {0.5f, 0}, {0, 60}, {760, 70},
+          false);
+    finish->SetActive(false);
+    hud.finishUI = finish;
+
+    // ---- game over ----
+    GameObject* over = FullPanel(canvasGo, "GameOverUI");
+    ui::Image* dim = Deco(over, "Dim", Rgba{0.1f, 0.08f, 0.2f, 0.35f}, 0);
+    dim->rect().Stretch();
+    ui::Image* card = ui::CreateCard(over, "Card", {820, 700});
+    card->raycastTarget = false;
+    card->rect().Place({0.5f, 0.5f}, {0, 120}, {820, 700});
+    GameObject* c = card->gameObject();
+    Label(c, "Title", "GAME OVER", 90, Theme::danger, {0.5f, 1}, {0, -90}, {760, 120});
+    Label(c, "ScoreCaption", "SCORE", 40, Theme::inkSoft, {0.5f, 1}, {-190, -210}, {320, 60});
+    Label(c, "BestCaption", "BEST", 40, Theme::inkSoft, {0.5f, 1}, {190, -210}, {320, 60});
+    hud.gameOverScoreText = Label(c, "ScoreText", "0", 110, Theme::ink, {0.5f, 1}, {-190, -310}, {340, 130});
+    hud.gameOverBestText = Label(c, "BestText", "0", 110, Theme::primary, {0.5f, 1}, {190, -310}, {340, 130});
+    ui::Image* retry = Deco(c, "Retry", Theme::primary, 60);
+    retry->shadowSize = 14;
+    retry->rect().Place({0.5f, 0}, {0, 90}, {560, 130});
+    ui::Image* retryIcon = Deco(retry->gameObject(), "Icon", Rgba::White(), 0);
+    retryIcon->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 96));
+    retryIcon->rect().Place({0, 0.5f}, {50, 0}, {72, 72});
+    Label(retry->gameObject(), "Text", "TAP TO RETRY", 50, Rgba::White(), {0.5f, 0.5f}, {40, 0}, {440, 130});
+    over->SetActive(false);
+    hud.gameOverUI = over;
+}
+
+GameObject* BuildBall(const std::shared_ptr<Material>& ballMat) {
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform.localPosition = {0, 1.2f, -kBandRadius};
+    // First child: the visible ball (the rules hide it on death and read its colour).
+    GameObject* mesh = GameObject::Create("BallMesh", ball);
+    mesh->AddComponent<MeshFilter>()->mesh = Primitives::Sphere(kBallRadius, 40, 20);
+    mesh->AddComponent<MeshRenderer>()->material = ballMat;
+
+    GameObject* fire = GameObject::Create("FireEffect", ball);
+    auto* flames = fire->AddComponent<ParticleSystem>();
+    flames->ApplyPreset(ParticleSystem::Preset::Flames);
+    flames->rateOverTime = 110;
+    flames->shapeRadius = kBallRadius * 0.8f;
+    flames->startSizeMin = 0.32f;
+    flames->startSizeMax = 0.5f;
+    flames->playOnAwake = true;
+    flames->sortingOrder = 20;
+    fire->SetActive(false);
+
+    GameObject* burstGo = GameObject::Create("DeathBurst", ball);
+    auto* burst = burstGo->AddComponent<ParticleSystem>();
+    burst->ApplyPreset(ParticleSystem::Preset::Burst);
+    burst->burstCount = 40;
+    burst->additive = false;
+
+    auto* rb = ball->AddComponent<Rigidbody>();
+    rb->SetLinearFactor({0, 1, 0});
+    rb->SetAngularFactor({0, 0, 0});
+    auto* sphere = ball->AddComponent<SphereCollider>();
+    sphere->radius = kBallRadius;
+    sphere->friction = 0;
+    auto* player = ball->AddComponent<Player>();
+    player->fireEffect = fire;
+    player->winEffect = "WinEffect";
+    player->splashEffect = "Splash";
+    player->bounceOffClip = StackSounds::Bounce();
+    player->deadClip = StackSounds::Dead();
+    player->winClip = StackSounds::Win();
+    player->destoryClip = StackSounds::Destroy();
+    player->iDestroyClip = StackSounds::InvincibleDestroy();
+    auto* effects = ball->AddComponent<BallEffects>();
+    effects->player = player;
+    effects->burst = burst;
+    return ball;
+}
+
+void RegisterEffects() {
+    Engine* engine = Engine::Current();
+    // A darker core and a light rim, so a splash of the plate's own colour shows on the plate.
+    auto splatImage = Shapes::Splat(256, 7);
+    for (int y = 0; y < splatImage->height(); ++y)
+        for (int x = 0; x < splatImage->width(); ++x) {
+            Rgba p = splatImage->GetPixel(x, y);
+            float k = p.a < 0.98f ? 1.25f : 0.62f;
+            splatImage->SetPixel(x, y, {k * 0.8f, k * 0.8f, k * 0.8f, p.a});
+        }
+    splatImage->Apply();
+    auto splat = Shapes::SpriteOf(splatImage, 100);
+    engine->RegisterTemplate("Splash", [splat](GameObject& go) {
+        auto* sr = go.AddComponent<SpriteRenderer>();
+        sr->sprite = splat;
+        sr->sortingOrder = -5;
+    });
+    engine->RegisterTemplate("WinEffect", [](GameObject& go) {
+        // Two confetti cannons in front of the camera, shooting up and inward.
+        for (int side = -1; side <= 1; side += 2) {
+            GameObject* cannon = GameObject::Create(side < 0 ? "ConfettiLeft" : "ConfettiRight", &go);
+            cannon->transform.localPosition = {1.3f * float(side), -1.2f, 4.5f};
+            cannon->transform.localRotation = Quat::Euler(0, 0, -18.0f * float(side));
+            auto* ps = cannon->AddComponent<ParticleSystem>();
+            ps->ApplyPreset(ParticleSystem::Preset::Confetti);
+            ps->burstCount = 70;
+            ps->startSizeMin = 0.08f;
+            ps->startSizeMax = 0.14f;
+            ps->startSpeedMin = 4;
+            ps->startSpeedMax = 7;
+            ps->playOnAwake = true;
+        }
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void StackCamera::LateUpdate() {
+    Camera* cam = GetComponent<Camera>();
+    if (!cam) return;
+    const float aspect = std::max(0.2f, cam->aspect());
+    // Keep about 46 degrees of width; tall screens get a taller view.
+    const float halfWidth = 23 * kDegToRad;
+    float halfHeight = std::atan(std::tan(halfWidth) / aspect);
+    halfHeight = std::clamp(halfHeight, 30 * kDegToRad, 44 * kDegToRad);
+    cam->fieldOfView = 2 * halfHeight / kDegToRad;
+    // Tilted down so the ball lands about a third from the top, with room for its
+    // bounce (about 11 degrees above the camera) and the tower below it.
+    const float tilt = std::clamp(std::atan(0.28f * std::tan(halfHeight)) / kDegToRad, 8.0f, 24.0f);
+    transform().localRotation = Quat::Euler(tilt, 0, 0);
+    if (GameObject* bd = backdrop.Get()) {
+        const float d = bd->transform.localPosition.z;
+        const float h = 2 * d * std::tan(halfHeight) * 1.15f;
+        bd->transform.localScale = {h * aspect * 1.1f, h, 1};
+    }
+    if (plateMat && backdropMat && !(plateMat->color == lastPlate_)) {
+        lastPlate_ = plateMat->color;
+        Rgba p = lastPlate_;
+        p.a = 1;
+        Rgba top = Rgba::Lerp(Rgba::White(), p, 0.18f);
+        Rgba bottom = Rgba::Lerp(Rgba::White(), p, 0.45f);
+        bottom = Rgba::Lerp(bottom, Rgba::Hex(0x2D2A4A), 0.12f);
+        backdropMat->mainTexture = Shapes::VerticalGradient(top, bottom, 128);
+    }
+}
+
+void ScoreLabel::Update() {
+    ui::Text* t = text.Get();
+    if (!t) return;
+    int value = best ? ScoreManager::Best() : (ScoreManager::instance.Get() ? ScoreManager::instance->score : 0);
+    std::string s = prefix + std::to_string(value);
+    if (t->text != s) t->text = s;
+}
+
+void BallEffects::Update() {
+    Player* p = player.Get();
+    if (!p || burst_ || p->playerState != PlayerState::Died) return;
+    burst_ = true;
+    if (ParticleSystem* ps = burst.Get()) {
+        if (auto* mr = p->gameObject()->children().front()->GetComponent<MeshRenderer>())
+            if (mr->material) ps->colors = {mr->material->color, Rgba::Lerp(mr->material->color, Rgba::White(), 0.5f)};
+        ps->Play();
+    }
+}
+
+// ---------------------------------------------------------------- the scene
+
+void BuildStackBall(SceneBuild&) {
+    Physics3D::SetGravity({0, kGravity, 0});
+
+    // ---- services that outlive the scene (later copies remove themselves) ----
+    GameObject* scoreGo = GameObject::Create("ScoreManager");
+    scoreGo->AddComponent<ScoreManager>();
+    GameObject* soundGo = GameObject::Create("SoundManagerStack");
+    soundGo->AddComponent<AudioSource>();
+    soundGo->AddComponent<SoundManagerStack>();
+
+    // ---- materials ----
+    auto plateMat = Material::Create(Rgba::Hex(0x6C5CE7));
+    plateMat->name = "Plate";
+    plateMat->specular = 0.35f;
+    plateMat->shininess = 24;
+    auto deadMat = Material::Create(Rgba::Hex(0x24213A));
+    deadMat->name = "Deadly";
+    deadMat->specular = 0.7f;
+    deadMat->shininess = 40;
+    auto baseMat = Material::Create(Rgba::Hex(0xC0B5FF));
+    baseMat->name = "Base";
+    baseMat->specular = 0.15f;
+    auto ballMat = Material::Create(Rgba::Hex(0x6C5CE7));
+    ballMat->name = "Ball";
+    ballMat->specular = 1.0f;
+    ballMat->shininess = 90;
+    auto platformMat = Material::Create(Rgba::Hex(0xF7F5FF));
+    platformMat->specular = 0.3f;
+    auto rimMat = Material::Create(Theme::gold);
+    rimMat->specular = 0.5f;
+
+    RingSet rings = RingData::Load(RingData::DefaultPath());
+    if (StackBallOptions::noDeadlyParts)
+        for (auto& theme : rings.themes)
+            for (auto& v : theme.variants) v.deadly.clear();
+    std::vector<std::string> ringTemplates = RegisterRingTemplates(rings, {plateMat, deadMat, platformMat, rimMat});
+    RegisterEffects();
+
+    // ---- camera, light and backdrop ----
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, kCameraStartY, -5};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    cam->fieldOfView = 70;
+    cam->nearClipPlane = 0.2f;
+    cam->farClipPlane = 200;
+    cam->backgroundColor = Rgba::Hex(0xE9E4FF);
+    GameObject* backdrop = GameObject::Create("Backdrop", camGo);
+    backdrop->transform.localPosition = {0, 0, 60};
+    backdrop->AddComponent<MeshFilter>()->mesh = Primitives::Quad(1, 1);
+    auto backdropMat = Material::Create(Rgba::White(), Material::Shading::Unlit);
+    backdrop->AddComponent<MeshRenderer>()->material = backdropMat;
+    auto* fit = camGo->AddComponent<StackCamera>();
+    fit->backdrop = backdrop;
+    fit->plateMat = plateMat;
+    fit->backdropMat = backdropMat;
+    auto* follow = camGo->AddComponent<CameraFollow>();
+    follow->camFollow = {0, kCameraStartY, -5};
+
+    GameObject* lightGo = GameObject::Create("Light");
+    lightGo->transform.localRotation = Quat::Euler(50, 30, 0);
+    auto* light = lightGo->AddComponent<Light>();
+    light->color = Rgba::Hex(0xFFF6EC);
+    light->intensity = 0.8f;
+    light->ambient = Rgba::Hex(0x8F8AB8);
+    light->groundAmbient = Rgba::Hex(0x3E3A5E);
+    light->rim = 0.18f;
+
+    // ---- the ball (before the tower builder, which colours it) ----
+    GameObject* ball = BuildBall(ballMat);
+    Player* player = ball->GetComponent<Player>();
+
+    // ---- the column and the tower builder ----
+    const int level = PreferenceStore::Instance().GetInt("Level", 1);
+    const float depth = float(level + (level >= 10 ? 0 : 7));
+    GameObject* column = GameObject::Create("Column");
+    column->AddComponent<Rotator>()->speed = 100;
+    GameObject* pole = GameObject::Create("Pole", column);
+    const float poleTop = 1.0f, poleBottom = -depth;
+    pole->transform.localPosition = {0, (poleTop + poleBottom) * 0.5f, 0};
+    pole->AddComponent<MeshFilter>()->mesh = Primitives::Cylinder(0.5f, poleTop - poleBottom, 32);
+    pole->AddComponent<MeshRenderer>()->material = baseMat;
+
+    GameObject* spawnerGo = GameObject::Create("LevelSpawner");
+    auto* spawner = spawnerGo->AddComponent<LevelSpawner>();
+    spawner->model = ringTemplates;
+    spawner->winTemplate = "win";
+    spawner->plateMat = plateMat;
+    spawner->baseMat = baseMat;
+    spawner->playerMesh = ball->children().front()->GetComponent<MeshRenderer>();
+
+    // ---- heads-up display ----
+    GameObject* canvasGo = ui::CreateCanvas("StackBallCanvas");
+    GameObject* hudGo = GameObject::Create("GameUI");
+    auto* hud = hudGo->AddComponent<GameUI>();
+    BuildHud(canvasGo, *hud, *player);
+    hudGo->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
+}
+
+}  // namespace sandsmash

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/render/Mesh.h"
+#include "stackball/RingTemplates.h"
+#include "tests/support/EngineFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+std::string ReadShipped() {
+    std::ifstream in(RingData::DefaultPath());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RingDataTest : public EngineTest {};
+
+TEST_F(RingDataTest, TheShippedDescriptionHasFiveThemesWhoseDeadlyPartsGrowWithTheVariant) {
+    RingSet set;
+    std::string error;
+    ASSERT_TRUE(RingData::Parse(ReadShipped(), set, error)) << error;
+    ASSERT_EQ(set.themes.size(), 5u);
+    for (const RingTheme& t : set.themes) {
+        ASSERT_EQ(t.variants.size(), 4u) << t.name;
+        for (size_t v = 1; v < 4; ++v) {
+            float before = float(t.variants[v - 1].deadly.size()) / float(t.variants[v - 1].segments);
+            float now = float(t.variants[v].deadly.size()) / float(t.variants[v].segments);
+            EXPECT_GT(now, before) << t.name << " variant " << v;
+        }
+        // Early variants leave most of the ring breakable.
+        EXPECT_LE(float(t.variants[0].deadly.size()) / float(t.variants[0].segments), 0.2f) << t.name;
+    }
+    // The built-in fallback says the same as the shipped file.
+    RingSet builtIn = RingData::BuiltIn();
+    for (size_t t = 0; t < 5; ++t)
+        for (size_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(builtIn.themes[t].variants[v].segments, set.themes[t].variants[v].segments);
+            EXPECT_EQ(builtIn.themes[t].variants[v].deadly, set.themes[t].variants[v].deadly);
+        }
+}
+
+TEST_F(RingDataTest, MalformedDescriptionsNameTheField) {
+    const std::string good = ReadShipped();
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string text;
+        std::string field;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"[1, 2]", "the top level is not an object"},
+        {R"({"themes": []})", "themes: expected an array of 5 themes"},
+        {replace(R"("shape": "petal")", R"("shape": "blob")"), "themes[1].shape: \"blob\" is not one of"},
+        {replace(R"("segments": 8, "deadly": [4])", R"("segments": 2, "deadly": [])"),
+         "themes[0].variants[0].segments: expected a whole number from 3 to 24"},
+        {replace(R"("deadly": [4])", R"("deadly": [8])"), "themes[0].variants[0].deadly[0]: expected a segment number from 0 to 7"},
+        {replace(R"("deadly": [4])", R"("deadly": "4")"), "themes[0].variants[0].deadly: expected an array"},
+        {replace(R"("height": 0.2,)", R"("height": "tall",)"), "themes[0].height: expected a number"},
+        {replace(R"("outerRadius": 1.55)", R"("outerRadius": 0.5)"), "outerRadius: must be at least 0.1 more"},
+    };
+    for (const Case& c : cases) {
+        RingSet set;
+        std::string error;
+        EXPECT_FALSE(RingData::Parse(c.text, set, error)) << c.field;
+        EXPECT_EQ(error.rfind(c.field, 0), 0u) << "got: " << error;
+    }
+}
+
+TEST_F(RingDataTest, AFileThatCannotBeUsedGivesOneErrorAndTheBuiltInRings) {
+    RingSet missing = RingData::Load(temp->File("nope.json"));
+    EXPECT_EQ(missing.themes.size(), 5u);
+    std::string path = temp->File("bad.json");
+    std::ofstream(path) << R"({"themes": 3})";
+    RingSet bad = RingData::Load(path);
+    EXPECT_EQ(bad.themes.size(), 5u);
+    EXPECT_EQ(log->Count("StackBall: cannot read " + temp->File("nope.json") + "; using the built-in rings"), 1);
+    EXPECT_EQ(log->Count("StackBall: " + path + ": themes: expected an array of 5 themes; using the built-in rings"), 1);
+}
+
+TEST_F(RingDataTest, PartMeshesTileTheRingBetweenItsRadii) {
+    RingSet set = RingData::BuiltIn();
+    for (const RingTheme& theme : set.themes) {
+        const int n = theme.variants[0].segments;
+        for (int s = 0; s < n; ++s) {
+            auto mesh = RingData::PartMesh(set, theme, s, n);
+            ASSERT_GT(mesh->vertexCount(), 0);
+            EXPECT_EQ(mesh->normals().size(), mesh->vertices().size());
+            for (const Vec3& v : mesh->vertices()) {
+                float r = std::sqrt(v.x * v.x + v.z * v.z);
+                EXPECT_GE(r, set.innerRadius - 1e-3f) << theme.name;
+                EXPECT_LE(r, set.outerRadius + 1e-3f) << theme.name;
+                EXPECT_LE(v.y, 1e-6f);
+                EXPECT_GE(v.y, -theme.height - 1e-6f);
+                // Inside its own sector.
+                float a = std::atan2(v.z, v.x);
+                if (a < 0) a += 2 * 3.14159265f;
+                float lo = 2 * 3.14159265f * float(s) / float(n), hi = 2 * 3.14159265f * float(s + 1) / float(n);
+                EXPECT_GE(a, lo - 1e-3f);
+                EXPECT_LE(a, hi + 1e-3f);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sandsmash::testing

@@ -1,0 +1,178 @@
+// Stack ball end to end: the real scene, driven by replay scripts through the
+// input and UI layers, rendered headless only for the screenshots asked for.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/input/Replay.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "tests/stackball/StackFixture.h"
+
+namespace sandsmash::testing {
+namespace {
+
+class StackBallSceneTest : public StackTest {
+protected:
+    void SetUp() override {
+        StackTest::SetUp();
+        WindowDef def;
+        def.headless = true;
+        def.width = 540;
+        def.height = 960;
+        std::string error;
+        window = Window::Open(def, &error);
+        ASSERT_TRUE(window) << error;
+        window->UpdateScreenSize();
+        renderer = std::make_unique<Renderer>(window->gles());
+        ASSERT_TRUE(renderer->ok());
+        replay = std::make_unique<ReplayPlayer>(ReplayScript{});
+        ui::InstallInputAndUi(*engine, [this] {
+            if (!replay->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
+                ADD_FAILURE() << replay->error();
+        });
+        engine->render = [this] {
+            if (pendingShot.empty()) return;
+            ui::RenderFrame(*renderer, batch);
+            Png::Write(pendingShot, *renderer->ReadPixels());
+            pendingShot.clear();
+        };
+    }
+    void TearDown() override {
+        engine.reset();
+        renderer.reset();
+        window.reset();
+        StackTest::TearDown();
+    }
+
+    void Run(const std::string& text, int maxFrames = 60 * 60) {
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(ReplayScript::Parse(text, "stackball.replay", script, error)) << error;
+        replay = std::make_unique<ReplayPlayer>(std::move(script));
+        replay->onCommand = [this](const ReplayCommand& c, std::string& why) {
+            if (c.kind == ReplayCommand::Kind::Screenshot) {
+                pendingShot = c.text;
+                return true;
+            }
+            if (c.kind == ReplayCommand::Kind::Click) {
+                GameObject* go = engine->Find(c.text);
+                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
+                if (!rect) {
+                    why = "no active UI element named " + c.text;
+                    return false;
+                }
+                replay->TapPixels(rect->ScreenCenter());
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(engine->RunUntil([this] { return replay->finished() || replay->failed(); }, maxFrames));
+        Frames(1);
+        ASSERT_FALSE(replay->failed()) << replay->error();
+    }
+
+    std::string ShotPath(const char* name) const {
+        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
+        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
+    }
+    bool Active(const Handle<GameObject>& h) { return h.Get() && h->activeSelf(); }
+    void Relink() {
+        player = engine->FindObjectOfType<Player>();
+        spawner = engine->FindObjectOfType<LevelSpawner>();
+        ui = engine->FindObjectOfType<GameUI>();
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ReplayPlayer> replay;
+    UiBatch batch;
+    std::string pendingShot;
+};
+
+TEST_F(StackBallSceneTest, TapStartsAndHoldingBreaksRingsAndRaisesTheScore) {
+    Open(1);
+    EXPECT_TRUE(Active(ui->homeUI));
+    EXPECT_EQ(ui->currentLevelText->text, "1");
+    EXPECT_EQ(ui->nextLevelText->text, "2");
+    Run("wait 1\nscreenshot " + ShotPath("home.png") + "\ntap 0.5 0.7\nwait 0.3\n");
+    EXPECT_EQ(player->playerState, PlayerState::Playing);
+    EXPECT_TRUE(Active(ui->inGameUI));
+    EXPECT_FALSE(Active(ui->homeUI));
+    Run("down 0.5 0.7\nwait 0.2\nscreenshot " + ShotPath("smash.png") + "\nup\nwait 0.3\n");
+    EXPECT_GE(player->currentBrokenStacks, 1);
+    EXPECT_EQ(ScoreManager::instance->score, 10 + player->currentBrokenStacks);
+    EXPECT_FLOAT_EQ(ui->levelSlider->fillAmount, float(player->currentBrokenStacks) / float(player->totalStacks));
+}
+
+TEST_F(StackBallSceneTest, ATowerWithoutDeadlyPartsIsSmashedToThePlatformAndTheNextLevelOpens) {
+    StackBallOptions::noDeadlyParts = true;
+    Open(1);
+    Run("wait 0.5\ntap 0.5 0.7\nwait 0.2\ndown 0.5 0.7\nwait 2.5\nscreenshot " + ShotPath("finish-hold.png") +
+        "\nup\nwait 1\nscreenshot " + ShotPath("finish.png") + "\n");
+    EXPECT_EQ(player->playerState, PlayerState::Finish);
+    EXPECT_EQ(player->currentBrokenStacks, player->totalStacks);
+    EXPECT_TRUE(Active(ui->finishUI));
+    EXPECT_EQ(ui->finishLevelText->text, "Level 1");
+    EXPECT_FLOAT_EQ(ui->levelSlider->fillAmount, 1.0f);
+    EXPECT_NE(Camera::main()->gameObject()->FindChild("WinEffect(Clone)"), nullptr);
+    // The camera came down with the ball and stopped 4.5 above the platform.
+    float winY = engine->Find("win(Clone)")->transform.position().y;
+    EXPECT_NEAR(Camera::main()->transform().position().y, winY + 4.5f, 0.4f);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().z, -5);
+    int score = ScoreManager::instance->score;
+    EXPECT_GE(score, 10 + player->totalStacks);
+    Run("tap 0.5 0.5\nwait 0.5\n");
+    EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", 0), 2);
+    Relink();
+    EXPECT_EQ(spawner->level, 2);
+    EXPECT_EQ(player->playerState, PlayerState::Prepare);
+    EXPECT_EQ(ScoreManager::instance->score, score) << "the score keeps growing across levels";
+    EXPECT_EQ(ui->currentLevelText->text, "2");
+}
+
+TEST_F(StackBallSceneTest, ButtonsDoNotStartTheRunButIgnoredElementsDo) {
+    Open(1);
+    Run("wait 0.3\nclick SettingsButton\nwait 0.2\n");
+    EXPECT_EQ(player->playerState, PlayerState::Prepare);
+    EXPECT_TRUE(ui->btns);
+    EXPECT_TRUE(Active(ui->allbtns));
+    Run("click SoundOnOffButton\nwait 0.2\n");
+    EXPECT_EQ(player->playerState, PlayerState::Prepare);
+    EXPECT_FALSE(SoundManagerStack::instance->sound);
+    auto* icon = ui->soundBtn->gameObject()->FindChild("Icon")->GetComponent<ui::Image>();
+    EXPECT_EQ(icon->sprite, ui->soundOffSpr);
+    Run("click SoundOnOffButton\nwait 0.2\nclick SettingsButton\nwait 0.2\n");
+    EXPECT_TRUE(SoundManagerStack::instance->sound);
+    EXPECT_EQ(icon->sprite, ui->soundOnSpr);
+    EXPECT_FALSE(Active(ui->allbtns));
+    Run("click LevelChip\nwait 0.2\n");
+    EXPECT_EQ(player->playerState, PlayerState::Playing) << "the level chip is marked Ignore";
+}
+
+TEST_F(StackBallSceneTest, DyingShowsTheScoresAndATapRetriesFromZero) {
+    Open(1);
+    Run("wait 0.3\ntap 0.5 0.7\nwait 0.2\n");
+    // Every part deadly: the first smash kills.
+    for (auto* part : engine->FindObjectsOfType<StackPartController>()) part->gameObject()->tag = "plane";
+    Run("down 0.5 0.7\nwait 0.4\nup\nwait 0.3\nscreenshot " + ShotPath("gameover.png") + "\n");
+    EXPECT_EQ(player->playerState, PlayerState::Died);
+    EXPECT_TRUE(Active(ui->gameOverUI));
+    EXPECT_FALSE(Active(ui->inGameUI));
+    EXPECT_EQ(ui->gameOverScoreText->text, "10");
+    EXPECT_EQ(ui->gameOverBestText->text, "10");
+    EXPECT_FALSE(player->gameObject()->children().front()->activeSelf());
+    Run("tap 0.5 0.5\nwait 0.5\n");
+    EXPECT_EQ(ScoreManager::instance->score, 0);
+    Relink();
+    EXPECT_EQ(player->playerState, PlayerState::Prepare);
+    EXPECT_EQ(spawner->level, 1) << "a retry plays the same level";
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
