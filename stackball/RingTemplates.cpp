@@ -20,7 +20,7 @@ namespace sandsmash {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kPartMass = 6.0f;
+constexpr float kPartMass = 8.0f;
 
 struct ShapeName {
     const char* name;

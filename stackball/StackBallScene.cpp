@@ -274,11 +274,9 @@ void RegisterEffects() {
             cannon->transform.localRotation = Quat::Euler(0, 0, -18.0f * float(side));
             auto* ps = cannon->AddComponent<ParticleSystem>();
             ps->ApplyPreset(ParticleSystem::Preset::Confetti);
-            ps->burstCount = 70;
-            ps->startSizeMin = 0.08f;
-            ps->startSizeMax = 0.14f;
+            ps->burstCount = 110;
             ps->startSpeedMin = 4;
-            ps->startSpeedMax = 7;
+            ps->startSpeedMax = 7.5f;
             ps->playOnAwake = true;
         }
     });
