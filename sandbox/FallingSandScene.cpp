@@ -17,6 +17,7 @@
 #include "sandbox/DrawParticles.h"
 #include "sandbox/SandBoxGamePlay.h"
 #include "sandbox/SandboxControls.h"
+#include "sandbox/SandboxGallery.h"
 #include "sandbox/TreePictures.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleManager.h"
@@ -248,6 +249,98 @@ void BuildUnlockPanel(GameObject* canvas, DrawParticles& brush) {
     brush.UnlockAction = panel;
 }
 
+// The gallery: a card with the SAVE / OPEN tabs, eight slots in two columns,
+// the message line and SHARE; the question before a full slot is replaced.
+void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
+    ui::Image* backdrop = ui::CreatePanel(canvas, "GalleryPanel", Theme::backdrop);
+    GameObject* panel = backdrop->gameObject();
+    ui::Image* card = ui::CreateCard(panel, "Card", {980, 1560});
+    card->rect().Place({0.5f, 0.5f}, {0, -20}, {980, 1560});
+    GameObject* c = card->gameObject();
+    const Handle<SandboxGallery> g(&gallery);
+
+    ui::Text* heading = Label(c, "Heading", "SAVE YOUR WORLD", 58, Theme::ink);
+    heading->rect().Place({0.5f, 1}, {-20, -50}, {700, 90});
+    gallery.heading = heading;
+    ui::Button* close = ui::CreateIconButton(c, "CloseGalleryButton",
+                                             Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
+                                             ui::ButtonStyle::Secondary, 100);
+    close->GetComponent<ui::Image>()->color = Theme::panelAlt;
+    close->rect().Place({1, 1}, {-30, -30}, {100, 100});
+    OnClick(close, g, [](SandboxGallery& x) { x.Close(); });
+
+    // Tabs.
+    auto tab = [&](const char* name, const char* label, float x) {
+        ui::Button* b = ui::CreateButton(c, name, label, ui::ButtonStyle::Primary);
+        b->rect().Place({0.5f, 1}, {x, -170}, {300, 96});
+        if (ui::Text* t = b->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 40;
+        return b;
+    };
+    ui::Button* saveTab = tab("SaveTabButton", "SAVE", -160);
+    ui::Button* loadTab = tab("LoadTabButton", "OPEN", 160);
+    gallery.saveTab = saveTab->GetComponent<ui::Image>();
+    gallery.loadTab = loadTab->GetComponent<ui::Image>();
+    OnClick(saveTab, g, [](SandboxGallery& x) { x.SaveTab(); });
+    OnClick(loadTab, g, [](SandboxGallery& x) { x.LoadTab(); });
+
+    // Slots: two columns of four.
+    constexpr float kSlotW = 420, kSlotH = 232, kGap = 26, kTop = 300;
+    for (int i = 0; i < SandboxGallery::kSlots; ++i) {
+        const int col = i % 2, row = i / 2;
+        const std::string name = "Slot" + std::to_string(i + 1) + "Button";
+        ui::Image* bg = ui::CreateImage(c, name, Theme::panelAlt, 24);
+        bg->rect().Place({0.5f, 1}, {(col == 0 ? -1 : 1) * (kSlotW + kGap) * 0.5f, -kTop - row * (kSlotH + kGap)},
+                         {kSlotW, kSlotH});
+        auto* b = bg->gameObject()->AddComponent<ui::Button>();
+        b->targetGraphic = Handle<ui::Graphic>(bg);
+        const int number = i + 1;
+        OnClick(b, g, [number](SandboxGallery& x) { x.Slot(number); });
+        ui::Image* thumb = ui::CreateImage(bg->gameObject(), "Thumbnail", Theme::track, 14);
+        thumb->preserveAspect = true;
+        thumb->raycastTarget = false;
+        thumb->rect().Place({0, 0.5f}, {16, 0}, {200, kSlotH - 32});
+        ui::Text* num = Label(bg->gameObject(), "Number", std::to_string(number), 56, Theme::primary);
+        num->rect().Place({1, 1}, {-20, -20}, {160, 70});
+        num->alignment = TextAnchor::MiddleRight;
+        ui::Text* date = Label(bg->gameObject(), "Date", "", 30, Theme::inkSoft, false);
+        date->rect().Place({1, 0}, {-20, 24}, {190, 90});
+        date->wrap = true;
+        date->alignment = TextAnchor::LowerRight;
+        ui::Text* empty = Label(thumb->gameObject(), "Empty", "EMPTY", 30, Theme::inkSoft);
+        empty->rect().Stretch();
+        gallery.slots.push_back({thumb, date, empty});
+    }
+
+    ui::Text* status = Label(c, "GalleryStatus", "", 30, Theme::inkSoft, false);
+    status->wrap = true;
+    status->rect().Place({0.5f, 0}, {0, 168}, {900, 84});
+    gallery.status = status;
+    ui::Button* share = ui::CreateButton(c, "ShareButton", "SHARE PICTURE", ui::ButtonStyle::Accent);
+    share->rect().Place({0.5f, 0}, {0, 40}, {560, 116});
+    if (ui::Text* t = share->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 44;
+    OnClick(share, g, [](SandboxGallery& x) { x.Share(); });
+
+    // The question before a full slot is replaced.
+    ui::Image* qBackdrop = ui::CreatePanel(panel, "ReplacePanel", Theme::backdrop);
+    ui::Image* q = ui::CreateCard(qBackdrop->gameObject(), "Card", {800, 480});
+    q->rect().Place({0.5f, 0.5f}, {0, 0}, {800, 480});
+    Label(q->gameObject(), "Question", "REPLACE THIS WORLD?", 56, Theme::ink)->rect().Place({0.5f, 1}, {0, -60}, {740, 90});
+    ui::Text* body = Label(q->gameObject(), "Body", "The world saved in this slot will be lost.", 36, Theme::inkSoft, false);
+    body->wrap = true;
+    body->rect().Place({0.5f, 1}, {0, -160}, {680, 100});
+    ui::Button* keep = ui::CreateButton(q->gameObject(), "KeepButton", "KEEP", ui::ButtonStyle::Secondary);
+    keep->rect().Place({0.5f, 0}, {-180, 50}, {320, 120});
+    OnClick(keep, g, [](SandboxGallery& x) { x.KeepSlot(); });
+    ui::Button* replace = ui::CreateButton(q->gameObject(), "ReplaceButton", "REPLACE", ui::ButtonStyle::Danger);
+    replace->rect().Place({0.5f, 0}, {180, 50}, {320, 120});
+    OnClick(replace, g, [](SandboxGallery& x) { x.ConfirmReplace(); });
+    qBackdrop->gameObject()->SetActive(false);
+
+    gallery.panel = panel;
+    gallery.replacePanel = qBackdrop->gameObject();
+    panel->SetActive(false);
+}
+
 }  // namespace
 
 Vec2i SandboxGridSize(Vec2 playArea) {
@@ -403,6 +496,10 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Image* chipDot = ui::CreateImage(chip->gameObject(), "Dot", Rgba::White(), 20);
     chipDot->raycastTarget = false;
     chipDot->rect().Place({0, 0.5f}, {20, 0}, {40, 40});
+    // SAVE opens the gallery (saving, opening and sharing worlds).
+    ui::Button* save = ui::CreateButton(top->gameObject(), "SaveButton", "SAVE", ui::ButtonStyle::Gold);
+    save->rect().Place({0.5f, 0.5f}, {64, 0}, {200, 84});
+    if (ui::Text* t = save->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 38;
     ui::Text* chipLabel = Label(chip->gameObject(), "Text", "SAND", 36, Rgba::White());
     chipLabel->alignment = TextAnchor::MiddleLeft;
     chipLabel->rect().Place({0, 0.5f}, {76, 0}, {210, 60});
@@ -508,6 +605,13 @@ void BuildFallingSand(SceneBuild& build) {
     // ---- the unlock panel, above everything ----
     GameObject* modal = ui::CreateCanvas("UnlockCanvas", 20);
     BuildUnlockPanel(modal, *brush);
+
+    // ---- the gallery, above the toolbar ----
+    GameObject* galleryCanvas = ui::CreateCanvas("GalleryCanvas", 10);
+    auto* gallery = galleryCanvas->AddComponent<SandboxGallery>();
+    gallery->particleLogic = logic;
+    BuildGallery(galleryCanvas, *gallery);
+    OnClick(save, Handle<SandboxGallery>(gallery), [](SandboxGallery& x) { x.OpenSave(); });
 }
 
 }  // namespace sandsmash

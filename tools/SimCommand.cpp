@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/PngFile.h"
 #include "sandsim/SandWorld.h"
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "                        {\"material\": null, \"rect\": [0, 100, 10, 10]}]}\n"
     "                     (later entries paint over earlier ones; null erases)\n"
     "  --out FILE.png     picture to write (default sim.png)\n"
+    "  --load FILE.world  continue a saved sandbox world (its size, chunks and cells)\n"
     "  --grid-out FILE.json  also write the final grid: {\"width\", \"height\", \"cells\"},\n"
     "                     cells holding one material name per cell (\"\" for empty),\n"
     "                     rows from the bottom\n"
@@ -71,6 +73,7 @@ struct Options {
     std::string world;
     std::string out = "sim.png";
     std::string gridOut;
+    std::string load;
     int scale = 2;
     bool debug = false;
 };
@@ -337,6 +340,7 @@ int Run(const std::vector<std::string>& args) {
         else if (a == "--world") ok = value(o.world);
         else if (a == "--out") ok = value(o.out);
         else if (a == "--grid-out") ok = value(o.gridOut);
+        else if (a == "--load") ok = value(o.load);
         else if (a == "--scale") {
             ok = value(v) && ParseInt(v, 1, 64, n);
             o.scale = static_cast<int>(n);
@@ -370,6 +374,15 @@ int Run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
+    WorldSnapshot saved;
+    if (!o.load.empty()) {
+        if (!ReadWorldFile(o.load, saved, error)) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
+        o.width = saved.width, o.height = saved.height;
+        o.chunkWidth = saved.chunkWidth, o.chunkHeight = saved.chunkHeight;
+    }
     def.simWidth = o.width;
     def.simHeight = o.height;
     def.chunkWidth = o.chunkWidth;
@@ -382,7 +395,10 @@ int Run(const std::vector<std::string>& args) {
     logic.Setup();
     if (!logic.enabled()) return 1;  // the set-up has logged why
 
-    if (o.world.empty()) {
+    if (!o.load.empty()) {
+        for (const std::string& name : ApplyWorld(saved, logic).unknownMaterials)
+            std::fprintf(stderr, "warning: no material \"%s\" here; its cells are empty\n", name.c_str());
+    } else if (o.world.empty()) {
         Paint p;
         if (!ParseRecipe(o.fill, *library, o.air, p, error)) {
             std::fprintf(stderr, "error: %s\n", error.c_str());

@@ -2,6 +2,8 @@
 // through the input and UI layers, rendered headless.
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,9 @@
 #include "engine/ui/UiRender.h"
 #include "sandbox/DrawParticles.h"
 #include "sandbox/FallingSandScene.h"
+#include "engine/services/Settings.h"
+#include "sandbox/SandboxGallery.h"
+#include "sandbox/WorldFile.h"
 #include "sandsim/ParticleLogic.h"
 #include "sandsim/SandWorld.h"
 #include "tests/support/EngineFixture.h"
@@ -187,6 +192,52 @@ TEST_F(FallingSandSceneTest, PickSandDrawAStrokeAndItFallsToTheFloor) {
     }
     EXPECT_GT(floorSand, shot->width() / 5);
     EXPECT_EQ(skySand, 0);
+}
+
+// The gallery through a replay: save a world, open the sandbox afresh, load the
+// slot, and the world is back; a full slot asks first and KEEP keeps it.
+TEST_F(FallingSandSceneTest, GallerySavesAWorldThatLoadsBackAfterARestart) {
+    Prefs().SetInt("SandBoxSelect", 0);
+    Settings settings;
+    settings.dataDir = temp->path().string();
+    Settings::SetCurrent(settings);
+    Open();
+    Run("click SandButton\nwait 0.1\n" + Stroke(0.2f, 0.8f, 0.35f) + "click WaterButton\nwait 0.1\n" +
+        Stroke(0.3f, 0.7f, 0.25f) + "wait 1\n");
+    const uint8_t sand = brush->particleObjects.at(0)->type, water = brush->particleObjects.at(1)->type;
+    Run("click SaveButton\nwait 0.2\nclick Slot1Button\nwait 0.2\n");
+    const std::string slot = temp->File("worlds/slot1.world");
+    WorldSnapshot saved;
+    std::string error;
+    ASSERT_TRUE(ReadWorldFile(slot, saved, error)) << error;
+    int savedSand = 0, savedWater = 0;
+    for (const auto& c : saved.cells) {
+        savedSand += c.material && saved.materials[c.material - 1] == "Sand";
+        savedWater += c.material && saved.materials[c.material - 1] == "Water";
+    }
+    EXPECT_GT(savedSand, 100);
+    EXPECT_GT(savedWater, 100);
+
+    // A full slot asks first; KEEP leaves the saved world as it was.
+    std::ifstream before(slot, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    Run("click Slot1Button\nwait 0.2\n");
+    GameObject* question = engine->Find("ReplacePanel");
+    ASSERT_TRUE(question && question->activeInHierarchy());
+    Run("click KeepButton\nwait 0.2\nclick CloseGalleryButton\nwait 0.2\n");
+    std::ifstream after(slot, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), bytes);
+
+    // The sandbox afresh: an empty world, then the slot brings it back.
+    Open();
+    EXPECT_EQ(CountType(sand) + CountType(water), 0);
+    Run("click SaveButton\nwait 0.2\nclick LoadTabButton\nwait 0.2\nclick Slot1Button\nwait 0.2\n");
+    EXPECT_EQ(CountType(sand), savedSand);
+    EXPECT_EQ(CountType(water), savedWater);
+    auto* gallery = engine->FindObjectOfType<SandboxGallery>();
+    ASSERT_TRUE(gallery && gallery->panel.Get());
+    EXPECT_FALSE(gallery->panel.Get()->activeSelf());
+    Settings::SetCurrent(Settings{});
 }
 
 // Presses that start on a widget never paint: toolbar buttons, the unlock

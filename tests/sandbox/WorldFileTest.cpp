@@ -6,8 +6,13 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "sandbox/SandboxGallery.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleLogic.h"
@@ -218,6 +223,68 @@ TEST_F(WorldFileTest, AFailedWriteKeepsTheOldWorld) {
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1) << "no temporary file left behind";
 }
+
+// The gallery on storage it cannot write: one message on screen, one error line,
+// and nothing else changes.
+TEST_F(WorldFileTest, TheGallerySaysSoWhenItCannotSave) {
+    ParticleLogic* world = BusyWorld(50, 50);
+    WriteBytes(temp->File("not-a-folder"), "x");
+    auto* gallery = GameObject::Create("Gallery")->AddComponent<SandboxGallery>();
+    gallery->particleLogic = world;
+    gallery->folder = temp->File("not-a-folder") + "/worlds";
+    gallery->OpenSave();
+    gallery->Slot(2);
+    nlohmann::json dump;
+    gallery->DumpFields(dump);
+    EXPECT_EQ(dump["status"], "Could not save: the storage is full or read-only. Slot 2 is unchanged.");
+    EXPECT_EQ(log->Texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(dump["fullSlots"][1], false);
+    // Opening an empty slot says so and changes nothing.
+    const uint64_t before = WorldHash(*world);
+    gallery->OpenLoad();
+    gallery->Slot(3);
+    gallery->DumpFields(dump);
+    EXPECT_EQ(dump["status"], "This slot is empty");
+    EXPECT_EQ(WorldHash(*world), before);
+}
+
+#ifdef SANDSMASH_TOOL
+// sandsmash-tool world info / world png / sim --load on a saved world.
+TEST_F(WorldFileTest, TheToolDescribesRendersAndContinuesASavedWorld) {
+    ParticleLogic* world = MakeWorld(50, 50);
+    for (int x = 0; x < 50; ++x) world->CreateParticle(Type("Sand"), x, 10);
+    std::string error;
+    const std::string path = temp->File("w.world");
+    ASSERT_TRUE(SaveWorldFile(path, *world, 1766534400, error)) << error;
+    auto run = [&](const std::string& args, int& code) {
+        const std::string command = "cd '" + temp->path().string() + "' && '" SANDSMASH_TOOL "' " + args + " 2>&1";
+        std::string text;
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        const int status = pipe ? pclose(pipe) : -1;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return text;
+    };
+    int code = 0;
+    std::string out = run("world info w.world", code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("world 50x50, chunks 25x25, saved 2025-12-24 00:00:00 UTC"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sand: 50\n"), std::string::npos) << out;
+    out = run("world png w.world w.png --scale 2", code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_TRUE(std::filesystem::exists(temp->File("w.png")));
+    out = run("sim --load w.world --steps 200 --out s.png", code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("world 50x50"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sand: 50\n"), std::string::npos) << out;  // the grains fell, none was lost
+    WriteBytes(temp->File("bad.world"), "SANDWRLD\x01");
+    out = run("world info bad.world", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "error: bad.world: the file is truncated\n");
+}
+#endif
 
 }  // namespace
 }  // namespace sandsmash::testing

@@ -1,0 +1,89 @@
+// Saving and loading a sandbox world of the phone's size (200 x 300 cells), as
+// the gallery does: encode (and the whole-or-nothing file write), decode, and
+// the full load (read, decode, replace the grid, redraw the whole picture).
+// The load must stay within 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "sandbox/WorldFile.h"
+#include "sandsim/MaterialAssets.h"
+#include "sandsim/SandWorld.h"
+
+namespace sandsmash {
+namespace {
+
+struct Fixture {
+    Engine engine;
+    std::shared_ptr<MaterialLibrary> library = MaterialLibrary::LoadDefault();
+    ParticleLogic* logic = nullptr;
+    std::string path = (std::filesystem::temp_directory_path() / "sandsmash-bench.world").string();
+
+    Fixture() {
+        Random::InitState(5);
+        SandWorldDef def;
+        def.simWidth = 200;
+        def.simHeight = 300;
+        def.materials = library->ListWithout("Air");
+        def.air = library->Find("Air");
+        def.library = library;
+        logic = CreateSandWorld(def).logic;
+        // A busy world: the lower half full of sand, water, wall and trees, smoke above.
+        const char* mix[] = {"Sand", "Water", "Sand", "Solid", "Tree", "Water"};
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                logic->CreateParticle(library->Find(mix[(x / 7 + y / 5) % 6])->type, x, y);
+        for (int y = 150; y < 200; ++y)
+            for (int x = 0; x < 200; x += 3) logic->CreateParticle(library->Find("Smoke")->type, x, y);
+        for (int i = 0; i < 20; ++i) logic->ParticlePhysicsStep();
+        std::string error;
+        SaveWorldFile(path, *logic, 0, error);
+    }
+    ~Fixture() { std::remove(path.c_str()); }
+};
+
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
+void BM_SaveWorld(benchmark::State& state) {
+    Fixture& f = Shared();
+    std::string error;
+    for (auto _ : state) benchmark::DoNotOptimize(SaveWorldFile(f.path, *f.logic, 0, error));
+}
+BENCHMARK(BM_SaveWorld)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeWorld(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) benchmark::DoNotOptimize(EncodeWorld(CaptureWorld(*f.logic, 0)));
+}
+BENCHMARK(BM_EncodeWorld)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeWorld(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string bytes = EncodeWorld(CaptureWorld(*f.logic, 0));
+    state.counters["fileBytes"] = static_cast<double>(bytes.size());
+    WorldSnapshot w;
+    std::string error;
+    for (auto _ : state) benchmark::DoNotOptimize(DecodeWorld(bytes, w, error));
+}
+BENCHMARK(BM_DecodeWorld)->Unit(benchmark::kMillisecond);
+
+// What the gallery's load does: read the file, check and decode it, replace
+// the grid and redraw everything. Target: under 5 ms.
+void BM_LoadWorld200x300(benchmark::State& state) {
+    Fixture& f = Shared();
+    std::string error;
+    for (auto _ : state) benchmark::DoNotOptimize(LoadWorldFile(f.path, *f.logic, error));
+}
+BENCHMARK(BM_LoadWorld200x300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sandsmash
+
+BENCHMARK_MAIN();

@@ -1,0 +1,256 @@
+#include "sandbox/SandboxGallery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/Shapes.h"
+#include "engine/services/Settings.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
+#include "sandbox/WorldFile.h"
+#include "sandsim/PngFile.h"
+#include "sandsim/ParticleLogic.h"
+#include "sandsim/ParticleManager.h"
+
+namespace sandsmash {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataDir() {
+    const std::string& dir = Settings::Current().dataDir;
+    return dir.empty() ? std::string(".") : dir;
+}
+
+std::string DateText(int64_t seconds) {
+    if (seconds <= 0) return "";
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return "";
+    char text[32];
+    std::strftime(text, sizeof text, "%b %d, %H:%M", &local);
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::string SandboxGallery::SlotFolder() const { return folder.empty() ? DataDir() + "/worlds" : folder; }
+std::string SandboxGallery::PictureFolder() const { return fs::path(SlotFolder()).parent_path().string() + "/pictures"; }
+std::string SandboxGallery::SlotPath(int number) const {
+    return SlotFolder() + "/slot" + std::to_string(number) + ".world";
+}
+
+void SandboxGallery::OpenSave() {
+    if (GameObject* p = panel.Get()) p->SetActive(true);
+    SetMode(Mode::Save);
+    Say("", false);
+}
+
+void SandboxGallery::OpenLoad() {
+    if (GameObject* p = panel.Get()) p->SetActive(true);
+    SetMode(Mode::Load);
+    Say("", false);
+}
+
+void SandboxGallery::Close() {
+    KeepSlot();
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+void SandboxGallery::SetMode(Mode m) {
+    mode = m;
+    if (ui::Text* h = heading.Get()) h->text = m == Mode::Save ? "SAVE YOUR WORLD" : "OPEN A WORLD";
+    if (ui::Image* t = saveTab.Get()) t->color = m == Mode::Save ? ui::Theme::primary : ui::Theme::track;
+    if (ui::Image* t = loadTab.Get()) t->color = m == Mode::Load ? ui::Theme::primary : ui::Theme::track;
+    Refresh();
+}
+
+void SandboxGallery::Slot(int number) {
+    if (number < 1 || number > kSlots) return;
+    if (mode == Mode::Save) {
+        if (Exists(SlotPath(number))) {
+            pendingSlot = number;
+            if (GameObject* q = replacePanel.Get()) q->SetActive(true);
+            return;
+        }
+        SaveInto(number);
+        return;
+    }
+    if (!Exists(SlotPath(number))) {
+        Say("This slot is empty", false);
+        return;
+    }
+    ParticleLogic* logic = particleLogic.Get();
+    if (!logic) return;
+    std::string error;
+    if (!LoadWorldFile(SlotPath(number), *logic, error)) {
+        Log::Error("Sandbox gallery: %s", error.c_str());
+        Say("That world could not be opened: it is damaged or not a sandbox world", true);
+        return;
+    }
+    Log::Info("Sandbox gallery: opened slot %d", number);
+    Close();
+}
+
+void SandboxGallery::ConfirmReplace() {
+    const int number = pendingSlot;
+    KeepSlot();
+    if (number) SaveInto(number);
+}
+
+void SandboxGallery::KeepSlot() {
+    pendingSlot = 0;
+    if (GameObject* q = replacePanel.Get()) q->SetActive(false);
+}
+
+void SandboxGallery::SaveInto(int number) {
+    ParticleLogic* logic = particleLogic.Get();
+    if (!logic || !logic->isSetUp()) return;
+    std::error_code ec;
+    fs::create_directories(SlotFolder(), ec);
+    std::string error;
+    if (ec || !SaveWorldFile(SlotPath(number), *logic, static_cast<int64_t>(std::time(nullptr)), error)) {
+        Log::Error("Sandbox gallery: could not save slot %d: %s", number, ec ? ec.message().c_str() : error.c_str());
+        Say("Could not save: the storage is full or read-only. Slot " + std::to_string(number) + " is unchanged.",
+            true);
+        Refresh();
+        return;
+    }
+    Log::Info("Sandbox gallery: saved slot %d", number);
+    Refresh();
+    Say("Saved in slot " + std::to_string(number), false);
+}
+
+void SandboxGallery::Share() {
+    ParticleLogic* logic = particleLogic.Get();
+    if (!logic || !logic->isSetUp()) return;
+    std::error_code ec;
+    fs::create_directories(PictureFolder(), ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "sandbox-%Y%m%d-%H%M%S.png", &local);
+    const std::string path = PictureFolder() + "/" + name;
+    std::string error;
+    auto picture = WorldPicture(*logic, 3);
+    if (ec || !picture || !WritePng(*picture, path, 1, &error)) {
+        Log::Error("Sandbox gallery: could not write the picture %s: %s", path.c_str(),
+                   ec ? ec.message().c_str() : error.c_str());
+        Say("Could not write the picture: the storage is full or read-only", true);
+        return;
+    }
+    // On a phone this file goes to the platform's share sheet.
+    lastPicture_ = path;
+    Log::Info("Sandbox gallery: wrote the picture %s", path.c_str());
+    Say("Picture saved to " + path, false);
+}
+
+void SandboxGallery::Say(const std::string& text, bool error) {
+    lastStatus_ = text;
+    if (ui::Text* s = status.Get()) {
+        s->text = text;
+        s->color = error ? ui::Theme::danger : ui::Theme::inkSoft;
+    }
+}
+
+void SandboxGallery::Refresh() {
+    for (int i = 0; i < int(slots.size()) && i < kSlots; ++i) {
+        const SlotView& v = slots[i];
+        WorldSnapshot world;
+        std::string error;
+        const std::string path = SlotPath(i + 1);
+        const bool full = Exists(path);
+        const bool ok = full && ReadWorldFile(path, world, error);
+        if (full && !ok) Log::Warning("Sandbox gallery: %s", error.c_str());
+        if (ui::Image* t = v.thumbnail.Get()) {
+            t->sprite = ok ? Shapes::SpriteOf(Thumbnail(world)) : nullptr;
+            t->color = ok ? Rgba::White() : ui::Theme::track;
+        }
+        if (ui::Text* d = v.date.Get()) d->text = ok ? DateText(world.savedAt) : full ? "DAMAGED" : "";
+        if (ui::Text* e = v.empty.Get()) e->gameObject()->SetActive(!ok);
+        if (ui::Text* e = v.empty.Get()) e->text = full ? "?" : "EMPTY";
+    }
+}
+
+std::shared_ptr<Image> SandboxGallery::Thumbnail(const WorldSnapshot& world) const {
+    const ParticleLogic* logic = particleLogic.Get();
+    const int tw = std::min(world.width, 100);
+    const int th = std::max(1, world.height * tw / std::max(1, world.width));
+    auto image = std::make_shared<Image>(tw, th);
+    image->filterMode = FilterMode::Point;
+    std::vector<const ParticleObject*> byIndex(world.materials.size() + 1, nullptr);
+    if (logic)
+        for (size_t i = 0; i < world.materials.size(); ++i)
+            for (const ParticleObject* m : logic->particleObjects)
+                if (m && m->name == world.materials[i]) byIndex[i + 1] = m;
+    const ParticleManager* registry = ParticleManager::instance.Get();
+    const ParticleObject* air = registry ? registry->airParticleObject : nullptr;
+    const Rgba background = logic ? logic->backGroundColor : Rgba::Black();
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int cx = x * world.width / tw, cy = y * world.height / th;
+            const WorldSnapshot::Cell& c = world.cells[size_t(cy) * world.width + cx];
+            const ParticleObject* m = byIndex[c.material];
+            Rgba color = background;
+            if (!m && air && air->texture) color = air->texture->GetPixel(cx, cy);
+            else if (m && m->texture) color = m->texture->GetPixel(cx, cy);
+            else if (m) color = m->colors.Evaluate(c.gradientColor);
+            color.a = 1;
+            image->SetPixel(x, y, color);
+        }
+    image->Apply();
+    return image;
+}
+
+std::shared_ptr<Image> SandboxGallery::WorldPicture(const ParticleLogic& logic, int scale) {
+    if (!logic.texture || scale < 1) return nullptr;
+    const Image& world = *logic.texture;
+    const int strip = 14 * scale;
+    const int w = world.width() * scale, h = world.height() * scale + strip;
+    auto image = std::make_shared<Image>(w, h);
+    for (int y = 0; y < world.height() * scale; ++y)
+        for (int x = 0; x < w; ++x) image->SetPixel(x, y, world.GetPixel(x / scale, y / scale));
+    // The title strip along the top, in the top bar's colour.
+    const Rgba bar = Rgba::Hex(0x241F48);
+    for (int y = h - strip; y < h; ++y)
+        for (int x = 0; x < w; ++x) image->SetPixel(x, y, bar);
+    if (auto title = Fonts::Render("SANDSMASH SANDBOX", FontStyle::Bold, strip * 2 / 3, 0, TextAlign::Left)) {
+        const int x0 = scale * 4, y0 = h - strip + (strip - title->height()) / 2;
+        for (int y = 0; y < title->height(); ++y)
+            for (int x = 0; x < title->width() && x0 + x < w; ++x) {
+                const Rgba t = title->GetPixel(x, y);
+                const int py = y0 + y;
+                if (py < h - strip || py >= h || t.a <= 0) continue;
+                const Rgba under = image->GetPixel(x0 + x, py);
+                image->SetPixel(x0 + x, py, Rgba::Lerp(under, Rgba{1, 1, 1, 1}, t.a));
+            }
+    }
+    image->Apply();
+    return image;
+}
+
+void SandboxGallery::DumpFields(nlohmann::json& out) const {
+    out["mode"] = mode == Mode::Save ? "Save" : "Load";
+    out["pendingSlot"] = pendingSlot;
+    out["status"] = lastStatus_;
+    out["lastPicture"] = lastPicture_;
+    std::vector<bool> full;
+    for (int i = 1; i <= kSlots; ++i) full.push_back(Exists(SlotPath(i)));
+    out["fullSlots"] = full;
+}
+
+}  // namespace sandsmash

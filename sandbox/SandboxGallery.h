@@ -1,0 +1,91 @@
+// The sandbox's gallery: eight slots in the data directory ("worlds/slot1.world"
+// ... "slot8.world"), each shown with a thumbnail of its world and the date it
+// was saved. In save mode a tap saves the current world into the slot (asking
+// before replacing a full one); in load mode a tap on a full slot replaces the
+// world. SHARE writes the world as a picture into "pictures/" and says where
+// (a phone build hands that file to the platform's share sheet).
+//
+// Element names (replays click by name): "SaveButton" (the top bar) opens the
+// panel "GalleryPanel" in save mode; "SaveTabButton", "LoadTabButton",
+// "Slot1Button" ... "Slot8Button", "ShareButton", "CloseGalleryButton"; the
+// question "ReplacePanel" with "ReplaceButton" and "KeepButton". Failures show
+// one message in "GalleryStatus" and one log line; a slot keeps its old world.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/render/Image.h"
+
+namespace sandsmash {
+
+class GameObject;
+class ParticleLogic;
+class ParticleObject;
+struct WorldSnapshot;
+
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+
+class SandboxGallery : public Component {
+public:
+    static constexpr int kSlots = 8;
+    enum class Mode { Save, Load };
+
+    // ---- scene data ----
+    Handle<ParticleLogic> particleLogic;
+    Handle<GameObject> panel;         // GalleryPanel
+    Handle<GameObject> replacePanel;  // the question before replacing a full slot
+    Handle<ui::Text> status;
+    Handle<ui::Text> heading;
+    Handle<ui::Image> saveTab, loadTab;
+    struct SlotView {
+        Handle<ui::Image> thumbnail;
+        Handle<ui::Text> date;
+        Handle<ui::Text> empty;
+    };
+    std::vector<SlotView> slots;
+    std::string folder;  // where the slots live; empty: <data dir>/worlds
+
+    // ---- state ----
+    Mode mode = Mode::Save;
+    int pendingSlot = 0;  // the full slot the question is about (1..8), 0 none
+
+    // Button operations.
+    void OpenSave();
+    void OpenLoad();
+    void SaveTab() { SetMode(Mode::Save); }
+    void LoadTab() { SetMode(Mode::Load); }
+    void Slot(int number);  // 1..8
+    void ConfirmReplace();
+    void KeepSlot();
+    void Share();
+    void Close();
+
+    std::string SlotPath(int number) const;
+    std::string SlotFolder() const;
+    std::string PictureFolder() const;
+    // Where the last SHARE wrote its picture (empty before one).
+    const std::string& lastPicture() const { return lastPicture_; }
+    // The world as a picture: cells scaled up crisply under a title strip.
+    static std::shared_ptr<Image> WorldPicture(const ParticleLogic& logic, int scale);
+
+    const char* TypeName() const override { return "SandboxGallery"; }
+    void DumpFields(nlohmann::json& out) const override;
+
+private:
+    void SetMode(Mode m);
+    void Refresh();
+    void SaveInto(int number);
+    void Say(const std::string& text, bool error);
+    std::shared_ptr<Image> Thumbnail(const WorldSnapshot& world) const;
+    std::string lastPicture_;
+    std::string lastStatus_;
+};
+
+}  // namespace sandsmash
