@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/Font.h"
 #include "sandbox/SandboxGallery.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
@@ -88,6 +89,7 @@ int Png(const std::vector<std::string>& args) {
     for (const std::string& name : applied.unknownMaterials)
         std::fprintf(stderr, "warning: no material \"%s\" here; its cells are empty\n", name.c_str());
     auto picture = SandboxGallery::WorldPicture(logic, scale);
+    Fonts::Shutdown();  // the title strip opened the fonts
     if (!picture || !WritePng(*picture, positional[1], 1, &error)) {
         std::fprintf(stderr, "error: %s\n", error.empty() ? "cannot draw the world" : error.c_str());
         return 1;
