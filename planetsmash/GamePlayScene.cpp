@@ -242,11 +242,14 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
     GameObject* reticle = Glow(nullptr, "BeamEndPosition", Rgba::Hex(0xFFFFFF, 0.18f), 0.7f, 20);
     reticle->transform.localPosition = aim->transform.localPosition;
 
+    // Sparks scattered over the planet's face: they serve beam and projectile hits alike.
     GameObject* scatter = GameObject::Create("HitScatterParticle");
-    scatter->transform.localPosition = aim->transform.localPosition;
+    scatter->transform.localPosition = kPlanetCenter + Vec3{0, 0, -kPlanetRadius * 0.5f};
     auto* sparks = Particles(scatter, ParticleSystem::Preset::Sparks, {Rgba::Hex(0xFFFFFF), Rgba::Hex(0xFFE08A), look.burn});
-    sparks->burstCount = 22;
-    sparks->gravityModifier = 0.3f;
+    sparks->burstCount = 26;
+    sparks->shapeRadius = kPlanetRadius * 0.8f;
+    sparks->startSpeedMin = 2, sparks->startSpeedMax = 6;
+    sparks->gravityModifier = 0;
     scatter->AddComponent<EffectBurst>()->lifetime = 0.45f;
     scatter->SetActive(false);
 
@@ -326,6 +329,7 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
         trail->playOnAwake = true;
         trail->looping = true;
         body->AddComponent<SoundOnEnable>()->clip = PlanetSounds::Launch();
+        body->AddComponent<EffectBurst>();  // a fresh trail on every launch
 
         GameObject* impact = GameObject::Create(std::string("Impact") + w.picture);
         auto* burst = Particles(impact, ParticleSystem::Preset::Burst, {w.core, w.glow, Rgba::White()});

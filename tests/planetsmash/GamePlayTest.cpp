@@ -2,6 +2,7 @@
 // leaving and restarting, and turning the planet by a drag.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -269,6 +270,93 @@ TEST_F(GamePlayTest, DraggingOnThePlanetTurnsItAboutTheViewAxes) {
     Input::FeedPointerUp(0);
     Frames(2);
     EXPECT_EQ(planet->transform.rotation(), before);
+}
+
+}  // namespace
+}  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+class MotionTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Input::Reset();
+        Screen::SetSize(540, 960);
+        ui::InstallInputAndUi(*engine, [] {});
+    }
+    void TearDown() override {
+        Input::Reset();
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(MotionTest, RotateWithTouchSpinsWithOneMovingFingerOnly) {
+    GameObject* go = engine->CreateObject("Spinner");
+    go->AddComponent<RotateWithTouch>()->speed = 2;
+    Frames(1);
+    const float yaw = [&] {
+        Input::FeedPointerDown(0, {100, 100});
+        Frames(1);
+        Input::FeedPointerMove(0, {115, 100});  // 15 pixels: 30 degrees
+        Frames(1);
+        Input::FeedPointerUp(0);
+        Frames(1);
+        const Vec3 f = go->transform.rotation() * Vec3::Forward();
+        return std::atan2(f.x, f.z) * 180 / 3.14159265f;
+    }();
+    EXPECT_NEAR(yaw, 30, 0.5f);
+    // Two fingers: no turn.
+    const Quat before = go->transform.rotation();
+    Input::FeedPointerDown(0, {100, 100});
+    Input::FeedPointerDown(1, {300, 100});
+    Frames(1);
+    Input::FeedPointerMove(0, {140, 100});
+    Frames(1);
+    EXPECT_EQ(go->transform.rotation(), before);
+}
+
+TEST_F(MotionTest, LookTowardKeepsFacingItsTarget) {
+    GameObject* target = engine->CreateObject("Target");
+    GameObject* go = engine->CreateObject("Looker");
+    go->AddComponent<LookToward>()->Target = target;
+    for (Vec3 at : {Vec3{3, 0, 0}, Vec3{0, 4, 1}, Vec3{-2, -1, -5}}) {
+        target->transform.localPosition = at;
+        Frames(1);
+        const Vec3 f = go->transform.rotation() * Vec3::Forward();
+        EXPECT_NEAR(Vec3::Distance(f, at.Normalized()), 0, 1e-3f);
+    }
+}
+
+TEST_F(MotionTest, OnCollistionHitShowsItsEffectsAndHidesTheImpactTwoSecondsLater) {
+    GameObject* ground = engine->CreateObject("Ground");
+    ground->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    GameObject* impact = engine->CreateObject("Impact");
+    impact->SetActive(false);
+    GameObject* trail = engine->CreateObject("Trail");
+    trail->SetActive(false);
+    GameObject* rock;
+    {
+        Engine::DeferScope defer(*engine);
+        rock = engine->CreateObject("Rock");
+        rock->transform.localPosition = {0, 3, 0};
+        rock->AddComponent<Rigidbody>();
+        rock->AddComponent<SphereCollider>()->radius = 0.5f;
+        auto* hit = rock->AddComponent<OnCollistionHit>();
+        hit->impactParticle = impact;
+        hit->projectileParticle = trail;
+        hit->impactNormal = {1, 0, 0};
+    }
+    Frames(1);
+    EXPECT_TRUE(trail->activeSelf());
+    ASSERT_TRUE(engine->RunUntil([&] { return impact->activeSelf(); }, 120));
+    EXPECT_NEAR(impact->transform.position().y, rock->transform.position().y, 0.3f);
+    EXPECT_NEAR((impact->transform.rotation() * Vec3::Up()).x, 1, 1e-4f);
+    Seconds(1.9f);
+    EXPECT_TRUE(impact->activeSelf());
+    Seconds(0.2f);
+    EXPECT_FALSE(impact->activeSelf());
 }
 
 }  // namespace
