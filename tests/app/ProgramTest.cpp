@@ -111,9 +111,10 @@ TEST_F(ProgramTest, ReplayWaitsFollowTheGameClockWithRealAndFixedFrameTimes) {
         ASSERT_EQ(Run(o), 0);
         for (const char* name : {"a.json", "b.json"}) times[real].push_back(ReadJson(temp.File(name))["time"]);
     }
-    // Each run may overshoot a wait by up to one of its frames: a fixed one, or a
-    // measured one (which the loop caps at 0.1 s, as on a slow machine).
-    const double tolerance = 0.1 + 1.0 / 60 + 1e-3;
+    // Each run may be off by up to one of its frames where the replay starts and
+    // again where a wait ends: fixed frames, or measured ones (which the loop caps
+    // at 0.1 s, as on a slow or loaded machine).
+    const double tolerance = 2 * (0.1 + 1.0 / 60) + 1e-3;
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(times[0][i], times[1][i], tolerance) << "dump " << i;
         EXPECT_GE(times[1][i] + 1e-3, i == 0 ? 0.5 : 0.75) << "a wait never ends early";
