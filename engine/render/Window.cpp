@@ -56,7 +56,8 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     w->headless_ = def.headless;
     // Desktop GL first, then GLES; with multisampling first, then without.
     std::vector<Attempt> attempts;
-    for (bool gles : {false, true}) {
+    const bool order[2] = {def.preferGles, !def.preferGles};
+    for (bool gles : order) {
         if (def.msaa > 0) attempts.push_back({gles, def.msaa});
         attempts.push_back({gles, 0});
     }

@@ -23,6 +23,7 @@ struct WindowDef {
     bool resizable = true;
     bool vsync = true;
     int msaa = 4;      // samples; dropped when the driver refuses them
+    bool preferGles = false;  // try OpenGL ES 3.0 before desktop GL (tests of the ES path)
 };
 
 class Window {

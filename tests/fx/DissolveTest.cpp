@@ -116,12 +116,14 @@ TEST_F(DissolveEffectTest, KeepsTheObjectWhenAskedAndBurnsChildMeshesToo) {
 
 class DissolveRender : public EngineTest {
 protected:
+    virtual bool PreferGles() const { return false; }
     void SetUp() override {
         EngineTest::SetUp();
         WindowDef def;
         def.headless = true;
         def.width = 200;
         def.height = 200;
+        def.preferGles = PreferGles();
         std::string error;
         window = Window::Open(def, &error);
         ASSERT_TRUE(window) << "no OpenGL context through the offscreen driver: " << error;
@@ -136,12 +138,14 @@ protected:
         window.reset();
         EngineTest::TearDown();
     }
+    void CheckHalfBurntQuad(const char* shotName);
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     UiBatch batch;
 };
 
-TEST_F(DissolveRender, HalfBurntQuadShowsHolesAndAGlowingRim) {
+// A quad filling the view, half burnt: holes, what is left, and a glowing rim.
+void DissolveRender::CheckHalfBurntQuad(const char* shotName) {
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->tag = "MainCamera";
     camGo->transform.localPosition = {0, 0, -10};
@@ -165,7 +169,7 @@ TEST_F(DissolveRender, HalfBurntQuadShowsHolesAndAGlowingRim) {
     fx->Trigger();
     Frames(18);  // about 0.3 s: eased to about a half
     auto shot = renderer->ReadPixels();
-    if (const char* dir = std::getenv("SANDSMASH_SHOT_DIR")) Png::Write(std::string(dir) + "/dissolve.png", *shot);
+    if (const char* dir = std::getenv("SANDSMASH_SHOT_DIR")) Png::Write(std::string(dir) + "/" + shotName, *shot);
     int blue = 0, hole = 0, hot = 0;
     for (Rgba8 p : shot->pixels()) {
         if (p.r < 20 && p.g < 20 && p.b < 20) ++hole;
@@ -176,6 +180,22 @@ TEST_F(DissolveRender, HalfBurntQuadShowsHolesAndAGlowingRim) {
     EXPECT_GT(hole, total / 6) << "the burn cuts holes";
     EXPECT_GT(blue, total / 6) << "part of the surface is still there";
     EXPECT_GT(hot, total / 100) << "a glowing rim runs along the cut";
+}
+
+TEST_F(DissolveRender, HalfBurntQuadShowsHolesAndAGlowingRim) {
+    ASSERT_FALSE(window->gles());
+    CheckHalfBurntQuad("dissolve.png");
+}
+
+// The same shader source under the OpenGL ES 3.0 header, where the driver offers ES.
+class DissolveRenderEs : public DissolveRender {
+protected:
+    bool PreferGles() const override { return true; }
+};
+
+TEST_F(DissolveRenderEs, TheEsShaderBurnsTheSame) {
+    if (!window->gles()) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
+    CheckHalfBurntQuad("dissolve-es.png");
 }
 
 }  // namespace
