@@ -105,13 +105,17 @@ public:
                float reach = 500) {
         const json* v = Member(obj, path, key, required);
         if (!v) return fallback;
-        if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number()) {
-            Fail(Join(path, key), "must be two numbers [x, y]");
+        return PointValue(*v, Join(path, key), fallback, reach);
+    }
+
+    Vec2 PointValue(const json& v, const std::string& field, Vec2 fallback, float reach = 500) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+            Fail(field, "must be two numbers [x, y]");
             return fallback;
         }
-        const double x = (*v)[0].get<double>(), y = (*v)[1].get<double>();
+        const double x = v[0].get<double>(), y = v[1].get<double>();
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > reach || std::fabs(y) > reach) {
-            Fail(Join(path, key), "lies beyond " + Short(reach) + " units");
+            Fail(field, "lies beyond " + Short(reach) + " units");
             return fallback;
         }
         return {static_cast<float>(x), static_cast<float>(y)};
@@ -344,6 +348,21 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
             def.theme.sand = r.Colors(*theme, "theme", "sand", true);
             def.theme.wall = r.Colors(*theme, "theme", "wall", true);
             def.theme.bg = r.Colors(*theme, "theme", "bg", true);
+        }
+    }
+    if (const json* sol = r.List(doc, "", "solution", false)) {
+        for (size_t i = 0; i < sol->size() && r.ok(); ++i) {
+            const std::string f = Reader::At("", "solution", i);
+            const json& stroke = (*sol)[i];
+            if (!stroke.is_array() || stroke.size() < 2) {
+                r.Fail(f, "must be a list of two or more points");
+                break;
+            }
+            std::vector<Vec2> points;
+            for (size_t k = 0; k < stroke.size() && r.ok(); ++k) {
+                points.push_back(r.PointValue(stroke[k], f + "[" + std::to_string(k) + "]", {}));
+            }
+            def.solution.push_back(std::move(points));
         }
     }
     // The cup catches what leaves the sand: it must sit below all of it.

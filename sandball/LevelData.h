@@ -80,6 +80,8 @@ struct LevelDef {
     std::vector<SinkDef> sinks;
     std::vector<ObstacleDef> obstacles;
     ThemeDef theme;
+    // A way to win, as finger strokes through world points (for tests and the hint).
+    std::vector<std::vector<Vec2>> solution;
 
     // Region geometry shared by the builder: width of the play area in world
     // units, the top of the sand, the bottom of the lowest region.
@@ -113,6 +115,8 @@ const std::vector<ObstacleSetDef>& Sets();
 std::vector<std::string> TemplateNames();
 // Replaces the sets (tests); an empty list means "none stored".
 void SetForTesting(std::vector<ObstacleSetDef> sets);
+// Back to the shipped file, read again on next use.
+void ResetForTesting();
 }  // namespace Prebuilds
 
 }  // namespace sandsmash

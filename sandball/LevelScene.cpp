@@ -247,7 +247,12 @@ GameObject* AddRegion(const RegionDef& r, const Looks& looks, int index) {
     region->height = r.height;
     region->scale = r.scale;
     region->randomObstacle = r.randomObstacle;
-    for (size_t i = 0; i < r.stamps.size(); ++i) AddStamp(go, r.stamps[i], static_cast<int>(i));
+    // A level file places stamps in world units; under the region they sit relative to it.
+    for (size_t i = 0; i < r.stamps.size(); ++i) {
+        StampDef local = r.stamps[i];
+        local.position = local.position - r.position;
+        AddStamp(go, local, static_cast<int>(i));
+    }
     return go;
 }
 
@@ -720,6 +725,11 @@ const std::vector<ObstacleSetDef>& Sets() {
 void SetForTesting(std::vector<ObstacleSetDef> sets) {
     Storage() = std::move(sets);
     Loaded() = true;
+}
+
+void ResetForTesting() {
+    Storage().clear();
+    Loaded() = false;
 }
 
 std::vector<std::string> TemplateNames() {

@@ -37,7 +37,7 @@ void BuildLevel(const LevelDef& def, int buildIndex);
 class LevelCamera : public Component {
 public:
     float viewWidth = 7;   // world units across at the level's plane
-    float minHeight = 9;   // world units high at least (wide screens)
+    float minHeight = 13;  // world units high at least (wide screens)
     void LateUpdate() override;
     const char* TypeName() const override { return "LevelCamera"; }
 };

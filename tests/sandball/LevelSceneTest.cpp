@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -17,6 +18,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRender.h"
+#include "sandball/LevelData.h"
 #include "sandball/Balls.h"
 #include "sandball/GameManager.h"
 #include "sandball/LevelScene.h"
@@ -119,6 +121,26 @@ protected:
         return s + "wait 0.016\nup\n";
     }
 
+    // A finger along world points at about 4 units a second, a step every frame,
+    // aimed through the camera as it is in that frame (it follows the balls down).
+    void Dig(const std::vector<Vec2>& points) {
+        auto screen = [](Vec2 p) {
+            Vec3 s = Camera::main()->WorldToScreenPoint({p.x, p.y, 0});
+            return Vec2{s.x, s.y};
+        };
+        Input::FeedPointerDown(0, screen(points[0]));
+        Frames(1);
+        for (size_t i = 1; i < points.size(); ++i) {
+            const int n = std::max(2, static_cast<int>((points[i] - points[i - 1]).Length() * 15));
+            for (int k = 1; k <= n; ++k) {
+                Input::FeedPointerMove(0, screen(points[i - 1] + (points[i] - points[i - 1]) * (float(k) / n)));
+                Frames(1);
+            }
+        }
+        Input::FeedPointerUp(0);
+        Frames(1);
+    }
+
     std::string ShotPath(const char* name) const {
         const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
         return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
@@ -167,6 +189,52 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
     EXPECT_EQ(GameManager::Instance()->wallet.money, collected);
     EXPECT_FALSE(GameManager::Instance()->won);
 }
+
+// Every shipped level can be won by the strokes its file carries, with the
+// goal of 80 % of the balls reached; the level after it opens.
+class EveryLevelTest : public LevelSceneTest, public ::testing::WithParamInterface<int> {
+protected:
+    void Play(int index, int lastLevel);
+};
+
+TEST_P(EveryLevelTest, ItsOwnSolutionWinsIt) { Play(GetParam(), GetParam()); }
+
+// The endless level at build index 12 takes its number from "LastLevel", and
+// its regions pick their obstacle sets by it: every number still plays out.
+class EndlessLevelTest : public EveryLevelTest {};
+TEST_P(EndlessLevelTest, ItsSolutionWinsWhateverSetsTheNumberPicks) { Play(12, GetParam()); }
+
+void EveryLevelTest::Play(int index, int lastLevel) {
+    LevelDef def;
+    std::string error;
+    ASSERT_TRUE(LevelData::Load(LevelData::FileFor(index), def, error)) << error;
+    ASSERT_FALSE(def.solution.empty()) << def.source << " carries no solution";
+    Prefs().SetInt(kLastLevelKey, lastLevel);
+    Open();
+    ASSERT_EQ(engine->activeScene().buildIndex, index);
+    Run("wait 0.8\nscreenshot " + ShotPath(("sandball-" + std::to_string(lastLevel) + "-start.png").c_str()) + "\n");
+    for (const auto& stroke : def.solution) {
+        Dig(stroke);
+        Frames(18);
+    }
+    const std::string shot = ShotPath(("sandball-" + std::to_string(lastLevel) + "-end.png").c_str());
+    Run("wait 14\nscreenshot " + shot + "\n", 120);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(gm);
+    Finish* cup = engine->FindObjectOfType<Finish>();
+    ASSERT_TRUE(cup);
+    // Where the balls ended, by whole height, tells what held them up.
+    std::map<int, int> rows;
+    for (Ball* b : engine->FindObjectsOfType<Ball>()) rows[static_cast<int>(std::floor(b->transform().position().y))] += 1;
+    std::string where;
+    for (auto [y, n] : rows) where += " " + std::to_string(n) + " at y " + std::to_string(y) + ";";
+    EXPECT_TRUE(gm->won) << def.source << ": " << cup->currentAmount << " of goal " << gm->levelGoal << ";" << where;
+    Run("click NextButton\nwait 0.3\n");
+    EXPECT_EQ(engine->activeScene().buildIndex, std::min(index + 1, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, EveryLevelTest, ::testing::Range(2, 13));
+INSTANTIATE_TEST_SUITE_P(Numbers, EndlessLevelTest, ::testing::Range(13, 19));
 
 }  // namespace
 }  // namespace sandsmash

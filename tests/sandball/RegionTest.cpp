@@ -23,7 +23,7 @@ namespace {
 class RegionTest : public testing::EngineTest {
 protected:
     void TearDown() override {
-        Prebuilds::SetForTesting({});
+        Prebuilds::ResetForTesting();
         EngineTest::TearDown();
     }
     RegionGenerator* Region(int w, int h, float scale, Vec2 at = {}, bool start = true, bool randomObstacle = false) {
