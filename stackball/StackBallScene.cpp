@@ -36,6 +36,35 @@ constexpr float kGravity = -16.0f;      // snappier bounces than the earth's
 constexpr float kTopBar = 190;          // the banner's room, as on the other screens
 constexpr float kDegToRad = 3.14159265f / 180;
 
+// The scene's pictures are drawn once per run and shared by every load of it.
+struct Pictures {
+    std::shared_ptr<Sprite> charge, settings, soundOn, soundOff, home, star, restart, splat;
+};
+const Pictures& StackPictures() {
+    static const Pictures p = [] {
+        Pictures q;
+        q.charge = Shapes::SpriteOf(Shapes::Star(96, 6, 0.5f));
+        q.settings = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Settings, 128));
+        q.soundOn = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 128));
+        q.soundOff = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 128));
+        q.home = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128));
+        q.star = Shapes::SpriteOf(Shapes::Star(160));
+        q.restart = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 96));
+        // A darker core, so a splash of the plate's own colour shows on the plate.
+        auto splat = Shapes::Splat(256, 7);
+        for (int y = 0; y < splat->height(); ++y)
+            for (int x = 0; x < splat->width(); ++x) {
+                Rgba c = splat->GetPixel(x, y);
+                float k = c.a < 0.98f ? 1.0f : 0.5f;
+                splat->SetPixel(x, y, {k, k, k, c.a});
+            }
+        splat->Apply();
+        q.splat = Shapes::SpriteOf(splat, 100);
+        return q;
+    }();
+    return p;
+}
+
 ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
                 Vec2 anchor, Vec2 pos, Vec2 rectSize, bool bold = true, bool shadow = false) {
     ui::Text* t = ui::CreateText(parent, name, text, size, color);
@@ -109,7 +138,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     chargeFill->fillOrigin = 0;
     chargeFill->fillAmount = 0;
     ui::Image* flame = Deco(charge->gameObject(), "Icon", Theme::gold, 0);
-    flame->sprite = Shapes::SpriteOf(Shapes::Star(96, 6, 0.5f));
+    flame->sprite = StackPictures().charge;
     flame->rect().Place({0.5f, 1}, {0, 70}, {70, 70});
     charge->gameObject()->SetActive(false);
     player.invicnbleObj = charge->gameObject();
@@ -142,19 +171,19 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 230}, {900, 70}, false, true);
 
     ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
-                                                Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Settings, 128)),
+                                                StackPictures().settings,
                                                 ui::ButtonStyle::Secondary, 120);
     settings->rect().Place({1, 1}, {-40, -kTopBar - 150}, {120, 120});
     OnClick(settings, hudH, [](GameUI& g) { g.Settings(); });
     GameObject* allbtns = ui::CreateUiObject(home, "AllButtons");
     allbtns->GetComponent<ui::RectTransform>()->Place({1, 1}, {-45, -kTopBar - 290}, {110, 270});
-    hud.soundOnSpr = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 128));
-    hud.soundOffSpr = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 128));
+    hud.soundOnSpr = StackPictures().soundOn;
+    hud.soundOffSpr = StackPictures().soundOff;
     ui::Button* sound = ui::CreateIconButton(allbtns, "SoundOnOffButton", hud.soundOnSpr, ui::ButtonStyle::Primary, 110);
     sound->rect().Place({0.5f, 1}, {0, 0}, {110, 110});
     hud.soundBtn = sound;
     ui::Button* homeButton = ui::CreateIconButton(allbtns, "HomeButton",
-                                                  Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                                  StackPictures().home,
                                                   ui::ButtonStyle::Primary, 110);
     homeButton->rect().Place({0.5f, 1}, {0, -140}, {110, 110});
     OnClick(homeButton, hudH, [](GameUI& g) { g.Home(); });
@@ -168,7 +197,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     finishCard->raycastTarget = false;
     finishCard->rect().Place({0.5f, 0.5f}, {0, 260}, {820, 520});
     ui::Image* star = Deco(finishCard->gameObject(), "Star", Theme::gold, 0);
-    star->sprite = Shapes::SpriteOf(Shapes::Star(160));
+    star->sprite = StackPictures().star;
     star->rect().Place({0.5f, 1}, {0, 90}, {200, 200});
     hud.finishLevelText =
         Label(finishCard->gameObject(), "LevelText", "Level 1", 96, Theme::ink, {0.5f, 1}, {0, -150}, {760, 120});
@@ -196,7 +225,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     retry->shadowSize = 14;
     retry->rect().Place({0.5f, 0}, {0, 90}, {560, 130});
     ui::Image* retryIcon = Deco(retry->gameObject(), "Icon", Rgba::White(), 0);
-    retryIcon->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 96));
+    retryIcon->sprite = StackPictures().restart;
     retryIcon->rect().Place({0, 0.5f}, {50, 0}, {72, 72});
     Label(retry->gameObject(), "Text", "TAP TO RETRY", 50, Rgba::White(), {0.5f, 0.5f}, {40, 0}, {440, 130});
     over->SetActive(false);
@@ -251,16 +280,7 @@ GameObject* BuildBall(const std::shared_ptr<Material>& ballMat) {
 
 void RegisterEffects() {
     Engine* engine = Engine::Current();
-    // A darker core and a light rim, so a splash of the plate's own colour shows on the plate.
-    auto splatImage = Shapes::Splat(256, 7);
-    for (int y = 0; y < splatImage->height(); ++y)
-        for (int x = 0; x < splatImage->width(); ++x) {
-            Rgba p = splatImage->GetPixel(x, y);
-            float k = p.a < 0.98f ? 1.25f : 0.62f;
-            splatImage->SetPixel(x, y, {k * 0.8f, k * 0.8f, k * 0.8f, p.a});
-        }
-    splatImage->Apply();
-    auto splat = Shapes::SpriteOf(splatImage, 100);
+    auto splat = StackPictures().splat;
     engine->RegisterTemplate("Splash", [splat](GameObject& go) {
         auto* sr = go.AddComponent<SpriteRenderer>();
         sr->sprite = splat;
@@ -337,7 +357,7 @@ void BallEffects::Update() {
 // ---------------------------------------------------------------- the scene
 
 void BuildStackBall(SceneBuild&) {
-    Physics3D::SetGravity({0, kGravity, 0});
+    GameObject::Create("Physics")->AddComponent<PhysicsSettings3D>()->gravity = {0, kGravity, 0};
 
     // ---- services that outlive the scene (later copies remove themselves) ----
     GameObject* scoreGo = GameObject::Create("ScoreManager");

@@ -204,6 +204,15 @@ private:
     Vec3 velocity_, angularVelocity_;  // kept while the body is not in a world
 };
 
+// Scene data for the world of the scene it is in: applied when it wakes, that
+// is once the scene is the active one (a builder runs before that).
+class PhysicsSettings3D : public Component {
+public:
+    Vec3 gravity{0, -9.81f, 0};
+    void Awake() override;
+    const char* TypeName() const override { return "PhysicsSettings3D"; }
+};
+
 // Queries and settings of the active scene's world (created on first use).
 class Physics3D {
 public:

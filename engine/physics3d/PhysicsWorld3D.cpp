@@ -27,6 +27,7 @@ Quat Qu(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
 constexpr int kFlagHasRigidbody = 1;
 constexpr int kFlagTrigger = 2;
+constexpr int kGroupDynamic = 1, kGroupStatic = 2, kGroupTrigger = 4;
 constexpr float kTouchDistance = 0.01f;  // contact points closer than this count as touching
 
 bool Near(Vec3 a, Vec3 b) { return (a - b).SqrLength() < 1e-8f; }
@@ -144,6 +145,8 @@ struct PhysicsWorld3D::Impl {
     Impl() {
         world.setGravity({0, -9.81f, 0});
         world.getSolverInfo().m_splitImpulse = 1;
+        // New bodies find their pairs in the next step, not one by one as they are added.
+        broadphase.m_deferedcollide = true;
         prevPairs.reserve(256);
         curPairs.reserve(256);
         events.reserve(256);
@@ -379,7 +382,16 @@ struct PhysicsWorld3D::Impl {
         bool gravityOn = rbc ? rbc->useGravity() : true;
         if (gravityOn) body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-        world.addRigidBody(&body, b.solid ? 1 : 0, b.solid ? -1 : 0);
+        // Static and kinematic bodies never meet each other, so the broadphase keeps
+        // no pairs between them (a tower of kinematic parts would make thousands);
+        // triggers get a group of their own so they still meet the static ones.
+        int group = 0, mask = 0;
+        if (b.solid) {
+            if (b.dynamic) group = kGroupDynamic, mask = -1;
+            else if (b.trigger) group = kGroupTrigger, mask = -1;
+            else group = kGroupStatic, mask = ~kGroupStatic;
+        }
+        world.addRigidBody(&body, group, mask);
         if (!gravityOn) body.setGravity({0, 0, 0});
         b.inWorld = true;
     }
@@ -965,6 +977,12 @@ std::shared_ptr<PhysicsWorld3D> WorldForComponent(Component& c) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ settings
+
+void PhysicsSettings3D::Awake() {
+    if (auto w = WorldForComponent(*this)) w->SetGravity(gravity);
+}
 
 // ------------------------------------------------------------------ Collider
 

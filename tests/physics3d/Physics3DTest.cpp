@@ -323,6 +323,16 @@ TEST_F(Physics3DTest, TriggersReportWithoutPushing) {
     Steps(2);
     EXPECT_EQ(probeRec->Count("TriggerEnter:wall"), 1);
     EXPECT_GE(probeRec->Count("TriggerStay:wall"), 1);
+    // A kinematic solid body moved into the static trigger zone is seen too.
+    auto* mover = GameObject::Create("mover");
+    mover->transform.localPosition = {0, 8, 0};
+    mover->AddComponent<BoxCollider>();
+    mover->AddComponent<Rigidbody>()->SetKinematic(true);
+    Steps(2);
+    EXPECT_EQ(zoneRec->Count("TriggerEnter:mover"), 0);
+    mover->transform.localPosition = {0, 0.5f, 0};
+    Steps(2);
+    EXPECT_EQ(zoneRec->Count("TriggerEnter:mover"), 1);
 }
 
 TEST_F(Physics3DTest, DisabledColliderLetsItsBodyFlyThroughEverything) {
@@ -431,6 +441,16 @@ TEST_F(Physics3DTest, CopiesOfOneMeshShareTheirShapeAndBadTrianglesAreLeftOut) {
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
     ASSERT_TRUE(Physics3D::Raycast({1, 3, 1}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+}
+
+TEST_F(Physics3DTest, SettingsComponentSetsTheGravityOfItsScenesWorld) {
+    auto* settings = GameObject::Create("Physics")->AddComponent<PhysicsSettings3D>();
+    EXPECT_EQ(Physics3D::gravity(), Vec3(0, -9.81f, 0)) << "set when it wakes, which here is at once";
+    settings->gravity = {0, -20, 0};
+    settings->Awake();
+    auto* ball = Ball({0, 0, 0});
+    Steps(1);
+    EXPECT_NEAR(ball->GetComponent<Rigidbody>()->velocity().y, -20 * 0.02f, 1e-4f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input/Replay.h"
+#include "engine/physics3d/Physics3D.h"
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -97,6 +98,7 @@ protected:
 
 TEST_F(StackBallSceneTest, TapStartsAndHoldingBreaksRingsAndRaisesTheScore) {
     Open(1);
+    EXPECT_FLOAT_EQ(Physics3D::gravity().y, -16) << "the scene's own world got the scene's gravity";
     EXPECT_TRUE(Active(ui->homeUI));
     EXPECT_EQ(ui->currentLevelText->text, "1");
     EXPECT_EQ(ui->nextLevelText->text, "2");
