@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "common/Mat4.h"
 #include "engine/render/Primitives.h"
 
 namespace sandsmash {
@@ -274,6 +275,43 @@ GameObject* Solid(GameObject* root, const char* name, std::shared_ptr<Mesh> mesh
 
 }  // namespace
 
+namespace {
+
+// Many small static things in one mesh: one object and one draw call, colours per vertex.
+struct Batch {
+    std::vector<Vec3> v, n;
+    std::vector<Rgba> c;
+    std::vector<int> t;
+
+    void Add(const Mesh& mesh, Vec3 pos, Vec3 scale, Quat rot, Rgba color) {
+        const Mat4 m = Mat4::TRS(pos, rot, scale);
+        const int base = static_cast<int>(v.size());
+        const auto& mv = mesh.vertices();
+        const auto& mn = mesh.normals();
+        for (size_t i = 0; i < mv.size(); ++i) {
+            v.push_back(m.MultiplyPoint(mv[i]));
+            // Normals of a scaled shape: by the inverse scale, then turned.
+            const Vec3 q = i < mn.size() ? mn[i] : Vec3::Up();
+            n.push_back((rot * Vec3{q.x / scale.x, q.y / scale.y, q.z / scale.z}).Normalized());
+            c.push_back(color);
+        }
+        for (int i : mesh.triangles()) t.push_back(base + i);
+    }
+
+    GameObject* Make(GameObject* root, const char* name, float specular = 0.1f) {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->name = name;
+        mesh->SetVertices(std::move(v));
+        mesh->SetNormals(std::move(n));
+        mesh->SetColors(std::move(c));
+        mesh->SetTriangles(std::move(t));
+        mesh->RecalculateBounds();
+        return Solid(root, name, mesh, Rgba::White(), {}, Vec3::One(), Quat::Identity(), specular);
+    }
+};
+
+}  // namespace
+
 void BuildScenery(const CityAreaSpec& area, GameObject* root) {
     const auto cube = Primitives::Cube(1);
     const float gx = area.groundSize.x, gz = area.groundSize.y;
@@ -281,10 +319,8 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
     if (area.hasWater) {
         groundMinZ = std::clamp(area.waterMax.y, -gz / 2, gz / 2 - 1);
         const Vec2 lo = area.waterMin, hi = area.waterMax;
-        GameObject* water = Solid(root, "Water", cube, Rgba::Hex(0x2E7FB8),
-                                  {(lo.x + hi.x) / 2, -0.9f, (lo.y + hi.y) / 2}, {hi.x - lo.x, 0.2f, hi.y - lo.y},
-                                  Quat::Identity(), 0.8f);
-        water->layer = 0;
+        Solid(root, "Water", cube, Rgba::Hex(0x2E7FB8), {(lo.x + hi.x) / 2, -0.9f, (lo.y + hi.y) / 2},
+              {hi.x - lo.x, 0.2f, hi.y - lo.y}, Quat::Identity(), 0.8f);
         // Sea bed, so pieces falling in have somewhere dark to land.
         Solid(root, "SeaBed", cube, Rgba::Hex(0x1D4E73), {(lo.x + hi.x) / 2, -3.1f, (lo.y + hi.y) / 2},
               {hi.x - lo.x, 0.2f, hi.y - lo.y});
@@ -293,33 +329,36 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
     Solid(root, "Ground", cube, area.ground, {0, -0.5f, groundMinZ + groundDepth / 2}, {gx, 1, groundDepth});
 
     const Rgba sidewalk = Rgba::Hex(0xC9C4BA);
-    int index = 0;
+    Batch roads;
     for (const StreetSpec& s : area.streets) {
         const Vec2 d = s.to - s.from;
         const float len = d.Length();
         if (len < 0.01f) continue;
         const Quat rot = Quat::AngleAxis(std::atan2(d.x, d.y) * 180.0f / 3.14159265f, Vec3::Up());
         const Vec3 mid{(s.from.x + s.to.x) / 2, 0, (s.from.y + s.to.y) / 2};
-        const std::string n = "Street" + std::to_string(index++);
-        Solid(root, (n + "Walk").c_str(), cube, sidewalk, mid + Vec3{0, 0.02f, 0}, {s.width + 2.4f, 0.04f, len + 2.4f}, rot);
-        Solid(root, n.c_str(), cube, area.street, mid + Vec3{0, 0.045f, 0}, {s.width, 0.04f, len}, rot);
+        roads.Add(*cube, mid + Vec3{0, 0.02f, 0}, {s.width + 2.4f, 0.04f, len + 2.4f}, rot, sidewalk);
+        roads.Add(*cube, mid + Vec3{0, 0.045f, 0}, {s.width, 0.04f, len}, rot, area.street);
         // Dashed centre line.
         const Vec3 dir = Vec3{d.x, 0, d.y} / len;
         for (float t = 2; t + 1.5f < len; t += 4) {
             const Vec3 at = Vec3{s.from.x, 0.07f, s.from.y} + dir * (t + 0.75f);
-            Solid(root, "LaneMark", cube, Rgba::Hex(0xF4F1E6), at, {0.18f, 0.02f, 1.5f}, rot);
+            if (std::abs(at.x) > 90 || std::abs(at.z) > 90) continue;  // too far off to see
+            roads.Add(*cube, at, {0.18f, 0.02f, 1.5f}, rot, Rgba::Hex(0xF4F1E6));
         }
     }
+    if (!roads.v.empty()) roads.Make(root, "Streets");
 
     const auto trunk = Primitives::Cylinder(0.18f, 1.4f, 10);
     const auto crown = Primitives::Sphere(1.0f, 12, 8);
     RandomSource rng(0x7EE5u);
+    Batch trees;
     for (const Vec2& t : area.trees) {
         const float s = rng.Range(0.8f, 1.25f);
-        Solid(root, "TreeTrunk", trunk, Rgba::Hex(0x7A5A3C), {t.x, 0.7f * s, t.y}, {s, s, s});
+        trees.Add(*trunk, {t.x, 0.7f * s, t.y}, {s, s, s}, Quat::Identity(), Rgba::Hex(0x7A5A3C));
         const Rgba leaf = Rgba::Lerp(Rgba::Hex(0x3F9A4A), Rgba::Hex(0x6CBF4F), rng.Value());
-        Solid(root, "TreeCrown", crown, leaf, {t.x, 1.9f * s, t.y}, {1.2f * s, 1.35f * s, 1.2f * s});
+        trees.Add(*crown, {t.x, 1.9f * s, t.y}, {1.2f * s, 1.35f * s, 1.2f * s}, Quat::Identity(), leaf);
     }
+    if (!trees.v.empty()) trees.Make(root, "Trees");
 
     // Sky dome: a sphere around everything, coloured by height, not lit.
     auto dome = Primitives::Sphere(600, 24, 16);
@@ -333,17 +372,19 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
     GameObject* sky = Solid(root, "Sky", dome, Rgba::White(), {0, 0, 0});
     sky->GetComponent<MeshRenderer>()->material->shading = Material::Shading::Unlit;
 
-    // A few soft clouds far behind the city.
+    // A few soft clouds far behind the city, three puffs each.
     const auto puff = Primitives::Sphere(1, 14, 8);
+    Batch clouds;
     for (int c = 0; c < 7; ++c) {
         const Vec3 at{rng.Range(-160.0f, 160.0f), rng.Range(45.0f, 85.0f), rng.Range(150.0f, 260.0f)};
         for (int k = 0; k < 3; ++k) {
             const float r = rng.Range(7.0f, 12.0f);
-            GameObject* p = Solid(root, "Cloud", puff, Rgba{1, 1, 1, 0.92f},
-                                  at + Vec3{(k - 1) * r * 1.1f, (k == 1 ? r * 0.35f : 0), 0}, {r * 1.4f, r * 0.75f, r});
-            p->GetComponent<MeshRenderer>()->material->shading = Material::Shading::Unlit;
+            clouds.Add(*puff, at + Vec3{(k - 1) * r * 1.1f, (k == 1 ? r * 0.35f : 0), 0}, {r * 1.4f, r * 0.75f, r},
+                       Quat::Identity(), Rgba::White());
         }
     }
+    GameObject* cloudGo = clouds.Make(root, "Clouds");
+    cloudGo->GetComponent<MeshRenderer>()->material->shading = Material::Shading::Unlit;
 }
 
 }  // namespace sandsmash
