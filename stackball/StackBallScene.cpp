@@ -55,11 +55,11 @@ const Pictures& StackPictures() {
         for (int y = 0; y < splat->height(); ++y)
             for (int x = 0; x < splat->width(); ++x) {
                 Rgba c = splat->GetPixel(x, y);
-                float k = c.a < 0.98f ? 1.0f : 0.5f;
+                float k = c.a < 0.98f ? 0.9f : 0.62f;
                 splat->SetPixel(x, y, {k, k, k, c.a});
             }
         splat->Apply();
-        q.splat = Shapes::SpriteOf(splat, 100);
+        q.splat = Shapes::SpriteOf(splat, 70);
         return q;
     }();
     return p;
@@ -110,12 +110,12 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
 
     // ---- in game: level progress, score, invincibility charge ----
     GameObject* inGame = FullPanel(canvasGo, "InGameUI");
-    Badge(inGame, "CurrentLevel", {-360, -kTopBar - 70}, hud.currentLevelText);
+    Badge(inGame, "CurrentLevel", {-360, -kTopBar - 10}, hud.currentLevelText);
     hud.currentLevetImg = inGame->FindChild("CurrentLevel")->GetComponent<ui::Image>();
-    Badge(inGame, "NextLevel", {360, -kTopBar - 70}, hud.nextLevelText);
+    Badge(inGame, "NextLevel", {360, -kTopBar - 10}, hud.nextLevelText);
     hud.nextLevelImg = inGame->FindChild("NextLevel")->GetComponent<ui::Image>();
     ui::Image* track = Deco(inGame, "LevelSliderBack", Theme::track, 22);
-    track->rect().Place({0.5f, 1}, {0, -kTopBar - 110}, {560, 44});
+    track->rect().Place({0.5f, 1}, {0, -kTopBar - 50}, {560, 44});
     ui::Image* fill = Deco(track->gameObject(), "LevelSlider", Theme::primary, 22);
     fill->rect().Stretch(0);
     fill->type = ui::Image::Type::Filled;
@@ -123,7 +123,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     fill->fillOrigin = 0;
     fill->fillAmount = 0;
     hud.levelSlider = fill;
-    ui::Text* score = Label(inGame, "Score", "0", 150, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 200}, {700, 170},
+    ui::Text* score = Label(inGame, "Score", "0", 130, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 150}, {700, 150},
                             true, true);
     auto* scoreLabel = score->gameObject()->AddComponent<ScoreLabel>();
     scoreLabel->text = score;
@@ -282,7 +282,12 @@ void RegisterEffects() {
     Engine* engine = Engine::Current();
     auto splat = StackPictures().splat;
     engine->RegisterTemplate("Splash", [splat](GameObject& go) {
-        auto* sr = go.AddComponent<SpriteRenderer>();
+        // The picture sits a little above the splash's place (its local -z is up once
+        // it lies flat), so a ball that sank into the plate at impact still leaves
+        // it on top.
+        GameObject* decal = GameObject::Create("Decal", &go);
+        decal->transform.localPosition = {0, 0, -0.03f};
+        auto* sr = decal->AddComponent<SpriteRenderer>();
         sr->sprite = splat;
         sr->sortingOrder = -5;
     });
@@ -315,9 +320,9 @@ void StackCamera::LateUpdate() {
     float halfHeight = std::atan(std::tan(halfWidth) / aspect);
     halfHeight = std::clamp(halfHeight, 30 * kDegToRad, 44 * kDegToRad);
     cam->fieldOfView = 2 * halfHeight / kDegToRad;
-    // Tilted down so the ball lands about a third from the top, with room for its
+    // Tilted down so the ball lands 40 % from the top, with room for its
     // bounce (about 11 degrees above the camera) and the tower below it.
-    const float tilt = std::clamp(std::atan(0.28f * std::tan(halfHeight)) / kDegToRad, 8.0f, 24.0f);
+    const float tilt = std::clamp(std::atan(0.2f * std::tan(halfHeight)) / kDegToRad, 8.0f, 24.0f);
     transform().localRotation = Quat::Euler(tilt, 0, 0);
     if (GameObject* bd = backdrop.Get()) {
         const float d = bd->transform.localPosition.z;

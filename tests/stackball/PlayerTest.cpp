@@ -256,7 +256,7 @@ TEST_F(PlayerTest, SplashesTakeTheBallsColourAndSitUnderIt) {
     }
     ASSERT_NE(part, nullptr) << "the ball bounced on the top ring before the start tap";
     GameObject* splash = part->FindChild("Splash(Clone)");
-    auto* sr = splash->GetComponent<SpriteRenderer>();
+    auto* sr = splash->GetComponentInChildren<SpriteRenderer>();
     auto ballMat = player->gameObject()->children().front()->GetComponent<MeshRenderer>()->material;
     EXPECT_EQ(sr->color, ballMat->color);
     float s = splash->transform.localScale.x;
@@ -264,6 +264,7 @@ TEST_F(PlayerTest, SplashesTakeTheBallsColourAndSitUnderIt) {
     EXPECT_LE(s, 0.25f);
     EXPECT_FLOAT_EQ(splash->transform.localScale.z, 1);
     EXPECT_NEAR(splash->transform.position().x, 0, 0.05f);
+    EXPECT_GT(sr->transform().position().y, splash->transform.position().y) << "the picture lies just above";
 }
 
 }  // namespace
