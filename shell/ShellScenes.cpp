@@ -1,5 +1,7 @@
 #include "shell/ShellScenes.h"
 
+#include <algorithm>
+
 #include "engine/core/PreferenceStore.h"
 
 #include <functional>
@@ -365,7 +367,10 @@ void BuildModeSelection(SceneBuild&) {
         Vec2 offset;
         std::function<void(ModeSelectionSandBox&)> open;
     };
-    const float top = -kBannerSpace - 195;
+    // On a screen taller than the reference, the spare height is shared above
+    // the cards and below the city card, so the block stays together.
+    const float spare = std::max(0.0f, canvas->GetComponent<ui::Canvas>()->size().y - 1920.0f) * 0.5f;
+    const float top = -kBannerSpace - 195 - spare;
     const Slot slots[] = {
         {SceneName::FallingSand, {-250, top}, [](ModeSelectionSandBox& m) { m.SandBox(); }},
         {SceneName::Loader, {250, top}, [](ModeSelectionSandBox& m) { m.SandboxChallenges(); }},
@@ -403,7 +408,7 @@ void BuildModeSelection(SceneBuild&) {
     ui::Image* cityCard = ui::CreateImage(canvas, "CitySmashCard", city->color, Theme::radius);
     cityCard->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(city->color, city->colorDeep));
     cityCard->shadowSize = Theme::shadow;
-    cityCard->rect().Place({0.5f, 0}, {0, 90}, {960, 440});
+    cityCard->rect().Place({0.5f, 0}, {0, 90 + spare}, {960, 440});
     GameObject* cc = cityCard->gameObject();
     GameObject* cityArt = ui::CreateUiObject(cc, "Art");
     cityArt->GetComponent<ui::RectTransform>()->Place({0, 1}, {40, -40}, {200, 200});
