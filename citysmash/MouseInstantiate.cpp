@@ -60,7 +60,6 @@ void MouseInstantiate::Throw(Vec2 screenPoint) {
     projectile->transform.SetPosition(ray.origin);
     projectile->transform.SetRotation(Quat::Identity());
     body->SetVelocity(ray.direction * speed);
-    body->SetAngularVelocity({});
     body->WakeUp();
 }
 
