@@ -111,10 +111,10 @@ void Loader::Awake() {
     DontDestroyOnLoad(gameObject());
     if (Prefs().GetInt(kLastLevelKey, 0) == 0) Prefs().SetInt(kLastLevelKey, GameManager::kFirstLevelIndex);
     lastLevelIndex = Prefs().GetInt(kLastLevelKey, 0);
-    // Outside a frame the engine would swap scenes at once, in the middle of
-    // waking this one: then the load waits for the next frame.
-    if (Engine::Current()->inFrame()) LastLevel();
-    else Invoke("LastLevel", 0, [this] { LastLevel(); });
+    // The load waits for the next frame: asked for while the engine is still
+    // swapping in the scene that holds this loader (or, outside a frame, in
+    // the middle of waking it) it would cut that swap short.
+    Invoke("LastLevel", 0, [this] { LastLevel(); });
 }
 
 void Loader::OnDestroy() {

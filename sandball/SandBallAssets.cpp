@@ -146,6 +146,22 @@ std::shared_ptr<Image> BallIcon(int size) {
     return img;
 }
 
+// A planet: a disc inside a thin ring.
+std::shared_ptr<Image> PlanetIcon(int size) {
+    auto img = Shapes::Ring(size, size * 0.07f, Rgba::Hex(0x9F8CFF));
+    auto ball = Shapes::Circle(size * 6 / 10, Rgba::Hex(0x6C5CE7));
+    const int o = (size - ball->width()) / 2;
+    for (int y = 0; y < ball->height(); ++y)
+        for (int x = 0; x < ball->width(); ++x) {
+            Rgba b = ball->GetPixel(x, y);
+            if (b.a <= 0) continue;
+            Rgba d = img->GetPixel(o + x, o + y);
+            img->SetPixel(o + x, o + y, Rgba::Lerp(d, Rgba{b.r, b.g, b.b, 1}, b.a));
+        }
+    img->Apply();
+    return img;
+}
+
 std::shared_ptr<BallDATA> Skin(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Image> icon, int price,
                                bool free = false) {
     auto d = std::make_shared<BallDATA>();
@@ -275,8 +291,8 @@ const std::vector<std::shared_ptr<BallDATA>>& Skins() {
                          Shapes::Polygon(160, 160, {{0.5f, 0.02f}, {0.95f, 0.62f}, {0.75f, 0.9f}, {0.25f, 0.9f}, {0.05f, 0.62f}},
                                          Rgba::Hex(0x2ECC8F)),
                          500));
-        s.push_back(Skin("donut", TorusMesh(0.32f, 0.18f, 24, 10, "Donut"), Shapes::Ring(160, 0.36f, Rgba::Hex(0xFF5C70)), 800));
-        s.push_back(Skin("planet", PlanetMesh(), Shapes::Ring(170, 0.12f, Rgba::Hex(0x6C5CE7)), 1200));
+        s.push_back(Skin("donut", TorusMesh(0.32f, 0.18f, 24, 10, "Donut"), Shapes::Ring(160, 52, Rgba::Hex(0xFF5C70)), 800));
+        s.push_back(Skin("planet", PlanetMesh(), PlanetIcon(170), 1200));
         return s;
     }();
     return skins;

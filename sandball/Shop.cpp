@@ -78,6 +78,7 @@ void ShopManager::GenerateHolders() {
         GameObject* go = engine.Instantiate(ballHolderTemplate, {}, Quat::Identity(), contentTransform.Get());
         BallHolder* holder = go ? go->GetComponent<BallHolder>() : nullptr;
         if (!holder) continue;
+        go->name = skin->name + "SkinButton";  // replays click entries by skin
         holder->price = skin->price;
         holder->Set(skin);
         ballHolders.push_back(Handle<BallHolder>(holder));

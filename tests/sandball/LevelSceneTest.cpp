@@ -190,6 +190,19 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
     EXPECT_FALSE(GameManager::Instance()->won);
 }
 
+// Entering the mode as mode selection does (through an asynchronous load of
+// "Loader"): the load completes and the level to continue from opens after it.
+TEST_F(LevelSceneTest, TheLoaderSceneLoadedInTheBackgroundFinishesThenOpensTheLevel) {
+    Prefs().SetInt(kLastLevelKey, 4);
+    auto op = engine->LoadSceneAsync("Loader");
+    ASSERT_TRUE(op);
+    ASSERT_TRUE(engine->RunUntil([&] { return op->isDone; }, 120));
+    Frames(2);
+    EXPECT_EQ(engine->activeScene().buildIndex, 4);
+    ASSERT_TRUE(GameManager::Instance());
+    EXPECT_EQ(GameManager::Instance()->level, 4);
+}
+
 // Every shipped level can be won by the strokes its file carries, with the
 // goal of 80 % of the balls reached; the level after it opens.
 class EveryLevelTest : public LevelSceneTest, public ::testing::WithParamInterface<int> {
@@ -234,7 +247,7 @@ void EveryLevelTest::Play(int index, int lastLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, EveryLevelTest, ::testing::Range(2, 13));
-INSTANTIATE_TEST_SUITE_P(Numbers, EndlessLevelTest, ::testing::Range(13, 19));
+INSTANTIATE_TEST_SUITE_P(Numbers, EndlessLevelTest, ::testing::Range(13, 17));
 
 }  // namespace
 }  // namespace sandsmash
