@@ -5,6 +5,7 @@
 //   play/level10: fixed steps of a level-10 tower (no deadly parts) with the
 //     finger held, so the ball smashes ring after ring and their parts fly;
 //     counter us_per_step (frame of one 0.02 s step, physics and game code).
+//   play/level100: the same on the 200-ring tower (every ring turns with the column).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,7 +56,7 @@ BENCHMARK(Tower)->Name("tower/level100")->Arg(100)->Unit(benchmark::kMillisecond
 void Play(benchmark::State& state) {
     StackBallOptions::noDeadlyParts = true;
     auto engine = MakeEngine();
-    PreferenceStore::Instance().SetInt("Level", 10);
+    PreferenceStore::Instance().SetInt("Level", int(state.range(0)));
     auto open = [&] {
         engine->LoadScene("StackBall");
         engine->RunFrames(1, 0.02f);
@@ -82,7 +83,8 @@ void Play(benchmark::State& state) {
     state.counters["us_per_step"] = total / double(steps);
     StackBallOptions::noDeadlyParts = false;
 }
-BENCHMARK(Play)->Name("play/level10")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Play)->Name("play/level10")->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Play)->Name("play/level100")->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sandsmash

@@ -92,7 +92,8 @@ void GameUI::Update() {
     if (p->playerState == PlayerState::Finish) {
         Show(false, false, true, false);
         int level = 1;
-        if (LevelSpawner* spawner = Engine::Current()->FindObjectOfType<LevelSpawner>()) level = spawner->level;
+        if (!spawner_.Get()) spawner_ = Engine::Current()->FindObjectOfType<LevelSpawner>();
+        if (LevelSpawner* spawner = spawner_.Get()) level = spawner->level;
         SetText(finishLevelText, "Level " + std::to_string(level));
     }
     if (p->playerState == PlayerState::Died) {

@@ -14,6 +14,7 @@
 
 namespace sandsmash {
 
+class LevelSpawner;
 class Material;
 class Player;
 class Sprite;
@@ -54,6 +55,7 @@ public:
 
 private:
     void Show(bool home, bool inGame, bool finish, bool gameOver);
+    Handle<LevelSpawner> spawner_;
 };
 
 class CameraFollow : public Component {

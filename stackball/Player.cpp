@@ -26,6 +26,17 @@ Material* FirstChildMaterial(const GameObject& go) {
     return mr ? mr->material.get() : nullptr;
 }
 
+// The scene's one object of a type, looked up again only once the last one found
+// is gone: contacts ask for it many times a second, and a search walks the scene.
+template <class T>
+T* FindInScene() {
+    static Handle<T> cache;
+    if (T* t = cache.Get()) return t;
+    T* t = Engine::Current()->FindObjectOfType<T>();
+    cache = t;
+    return t;
+}
+
 void PlaySound(const std::shared_ptr<AudioClip>& clip, float volume) {
     if (SoundManagerStack* s = SoundManagerStack::instance.Get()) s->PlaySoundFX(clip, volume);
 }
@@ -47,7 +58,7 @@ void StackController::ShatterAllParts() {
     // A ring still on the column is counted once; later hits only shatter again.
     if (gameObject()->parent()) {
         gameObject()->SetParent(nullptr);
-        if (Player* p = Engine::Current()->FindObjectOfType<Player>()) p->IncreaseBrokenStacks();
+        if (Player* p = FindInScene<Player>()) p->IncreaseBrokenStacks();
     }
     for (auto& h : stackPartControlls)
         if (StackPartController* part = h.Get()) part->Shatter();
@@ -129,7 +140,7 @@ void Player::Update() {
             fill->fillAmount = currentTime;
     }
     if (playerState == PlayerState::Finish && Input::GetMouseButtonDown(0))
-        if (LevelSpawner* spawner = Engine::Current()->FindObjectOfType<LevelSpawner>()) spawner->NextLevel();
+        if (LevelSpawner* spawner = FindInScene<LevelSpawner>()) spawner->NextLevel();
 }
 
 void Player::FixedUpdate() {
@@ -183,7 +194,7 @@ void Player::OnCollisionEnter(const Collision& c) {
         if (tag != "Finish") LeaveSplash(*other);
         PlaySound(bounceOffClip, 0.5f);
     }
-    if (GameUI* gameUi = Engine::Current()->FindObjectOfType<GameUI>())
+    if (GameUI* gameUi = FindInScene<GameUI>())
         gameUi->LevelSliderFill(float(currentBrokenStacks) / float(totalStacks));
     if (tag == "Finish" && playerState == PlayerState::Playing) {
         playerState = PlayerState::Finish;
