@@ -84,6 +84,16 @@ struct Reader {
     }
 };
 
+bool Points(Reader& r, const json& v, const std::string& field, std::vector<Vec2>& out) {
+    if (!v.is_array()) return r.Fail(field, "expected a list of [x, z]");
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vec2 t;
+        if (!r.Pair(v[i], field + "[" + std::to_string(i) + "]", t, -1000, 1000)) return false;
+        out.push_back(t);
+    }
+    return true;
+}
+
 bool KindFrom(const std::string& s, BuildingKind& out) {
     for (BuildingKind k : {BuildingKind::Tower, BuildingKind::Block, BuildingKind::Warehouse, BuildingKind::House,
                            BuildingKind::Church, BuildingKind::Crane})
@@ -178,15 +188,8 @@ bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& erro
             }
             return true;
         }) &&
-        r.Optional(j, "trees", [&](const json& v) {
-            if (!v.is_array()) return r.Fail("trees", "expected a list of [x, z]");
-            for (size_t i = 0; i < v.size(); ++i) {
-                Vec2 t;
-                if (!r.Pair(v[i], "trees[" + std::to_string(i) + "]", t, -1000, 1000)) return false;
-                a.trees.push_back(t);
-            }
-            return true;
-        });
+        r.Optional(j, "trees", [&](const json& v) { return Points(r, v, "trees", a.trees); }) &&
+        r.Optional(j, "boats", [&](const json& v) { return Points(r, v, "boats", a.boats); });
     if (ok) {
         auto list = j.find("buildings");
         if (list == j.end()) ok = r.Fail("buildings", "missing");

@@ -45,6 +45,7 @@ struct CityAreaSpec {
     bool hasWater = false;
     Vec2 waterMin, waterMax;     // a rectangle of sea (x, z)
     std::vector<Vec2> trees;
+    std::vector<Vec2> boats;     // on the water, bow toward +x
     Vec3 cameraPosition{0, 16, -42};
     Vec3 cameraTarget{0, 8, 10};
     std::vector<BuildingSpec> buildings;

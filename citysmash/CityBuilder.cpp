@@ -319,7 +319,7 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
     if (area.hasWater) {
         groundMinZ = std::clamp(area.waterMax.y, -gz / 2, gz / 2 - 1);
         const Vec2 lo = area.waterMin, hi = area.waterMax;
-        Solid(root, "Water", cube, Rgba::Hex(0x2E7FB8), {(lo.x + hi.x) / 2, -0.9f, (lo.y + hi.y) / 2},
+        Solid(root, "Water", cube, Rgba::Hex(0x2B77AE), {(lo.x + hi.x) / 2, -0.9f, (lo.y + hi.y) / 2},
               {hi.x - lo.x, 0.2f, hi.y - lo.y}, Quat::Identity(), 0.8f);
         // Sea bed, so pieces falling in have somewhere dark to land.
         Solid(root, "SeaBed", cube, Rgba::Hex(0x1D4E73), {(lo.x + hi.x) / 2, -3.1f, (lo.y + hi.y) / 2},
@@ -359,6 +359,19 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
         trees.Add(*crown, {t.x, 1.9f * s, t.y}, {1.2f * s, 1.35f * s, 1.2f * s}, Quat::Identity(), leaf);
     }
     if (!trees.v.empty()) trees.Make(root, "Trees");
+
+    // Boats: a hull, a deck house and a funnel, in a few liveries.
+    const Rgba hulls[] = {Rgba::Hex(0xC0392B), Rgba::Hex(0x2C3E50), Rgba::Hex(0x1F7A8C), Rgba::Hex(0xE9E4D8)};
+    Batch boats;
+    for (size_t i = 0; i < area.boats.size(); ++i) {
+        const Vec3 at{area.boats[i].x, -0.8f, area.boats[i].y};
+        const float len = 7 + float(i % 3) * 2.5f;
+        boats.Add(*cube, at + Vec3{0, 0.5f, 0}, {len, 1.4f, 2.6f}, Quat::Identity(), hulls[i % 4]);
+        boats.Add(*cube, at + Vec3{0, 1.25f, 0}, {len * 0.98f, 0.12f, 2.5f}, Quat::Identity(), Rgba::Hex(0xB08A5A));
+        boats.Add(*cube, at + Vec3{-len * 0.18f, 1.9f, 0}, {len * 0.32f, 1.3f, 1.9f}, Quat::Identity(), Rgba::Hex(0xF4F1EA));
+        boats.Add(*trunk, at + Vec3{-len * 0.18f, 2.9f, 0}, {2.2f, 0.9f, 2.2f}, Quat::Identity(), Rgba::Hex(0xE8553E));
+    }
+    if (!boats.v.empty()) boats.Make(root, "Boats", 0.3f);
 
     // Sky dome: a sphere around everything, coloured by height, not lit.
     auto dome = Primitives::Sphere(600, 24, 16);

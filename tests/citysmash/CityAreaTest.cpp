@@ -72,6 +72,8 @@ TEST_F(CityAreaTest, AFaultyDescriptionNamesTheFieldAndFallsBack) {
          "buildings[0].footprint[0]: expected a number from 0.5 to 80"},
         {R"({"streets": [{"from": [0, 0]}], "buildings": [{"kind": "tower", "at": [0, 0]}]})",
          "streets[0]: expected {\"from\": [x, z], \"to\": [x, z]}"},
+        {R"({"boats": [[1, 2], [3]], "buildings": [{"kind": "tower", "at": [0, 0]}]})",
+         "boats[1]: expected two numbers"},
         {R"({"skyTop": "#12345G", "buildings": [{"kind": "tower", "at": [0, 0]}]})",
          "skyTop: expected a colour like \"#A0B0C0\""},
     };
@@ -98,7 +100,7 @@ TEST_F(CityAreaTest, AFaultyDescriptionNamesTheFieldAndFallsBack) {
 
 TEST_F(CityAreaTest, AWellFormedDescriptionKeepsEveryField) {
     const char* text = R"({"name": "Test", "skyTop": "#102030", "water": {"min": [-5, -5], "max": [5, -1]},
-        "trees": [[1, 2]], "streets": [{"from": [0, 0], "to": [10, 0], "width": 3}],
+        "trees": [[1, 2]], "boats": [[3, -4], [5, -6]], "streets": [{"from": [0, 0], "to": [10, 0], "width": 3}],
         "cameraPosition": [1, 2, 3], "cameraTarget": [4, 5, 6],
         "buildings": [{"kind": "church", "at": [3, 4], "rotation": 90, "footprint": [8, 16], "storeys": 4,
                        "storeyHeight": 1.5, "windowColumns": 3, "tiers": 2, "roofHeight": 4, "color": "#FFEEDD",
@@ -111,6 +113,8 @@ TEST_F(CityAreaTest, AWellFormedDescriptionKeepsEveryField) {
     EXPECT_TRUE(a.hasWater);
     EXPECT_EQ(a.waterMax, (Vec2{5, -1}));
     ASSERT_EQ(a.trees.size(), 1u);
+    ASSERT_EQ(a.boats.size(), 2u);
+    EXPECT_EQ(a.boats[1], (Vec2{5, -6}));
     ASSERT_EQ(a.streets.size(), 1u);
     EXPECT_FLOAT_EQ(a.streets[0].width, 3);
     EXPECT_EQ(a.cameraTarget, (Vec3{4, 5, 6}));
