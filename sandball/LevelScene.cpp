@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/anim/Animator.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
@@ -685,6 +687,48 @@ void LevelWatcher::Update() {
 
 void Spin::Update() { transform().Rotate({0, 0, speed * Time::deltaTime()}); }
 
+void PhysicsDebugOverlay::Awake() {
+    mesh_ = std::make_shared<Mesh>();
+    mesh_->name = "PhysicsDebug";
+    GetComponent<MeshFilter>()->mesh = mesh_;
+}
+
+void PhysicsDebugOverlay::LateUpdate() {
+    if (Input::GetKeyDown(KeyCode::P)) visible = !visible;
+    vertices_.clear();
+    colors_.clear();
+    triangles_.clear();
+    if (visible) {
+        lines_.clear();
+        if (Physics2DWorld* world = Physics2DWorld::Find()) world->CollectDebugLines(lines_);
+        for (const auto& l : lines_) {
+            const Vec2 d = l.b - l.a;
+            const float len = d.Length();
+            if (len <= 1e-6f) continue;
+            const Vec2 n = Vec2{-d.y, d.x} * (width * 0.5f / len);
+            const int s = static_cast<int>(vertices_.size());
+            // Just in front of the sand surface, so the lines sit where the shapes are.
+            vertices_.insert(vertices_.end(), {Vec3(l.a - n, -0.02f), Vec3(l.a + n, -0.02f), Vec3(l.b + n, -0.02f),
+                                               Vec3(l.b - n, -0.02f)});
+            const Rgba c = l.sensor ? Rgba::Hex(0x4FC3F7) : l.awake ? Rgba::Hex(0xFF5C70) : Rgba::Hex(0x2ECC8F);
+            colors_.insert(colors_.end(), {c, c, c, c});
+            triangles_.insert(triangles_.end(), {s, s + 1, s + 2, s, s + 2, s + 3});
+        }
+    }
+    if (vertices_.empty() && mesh_->vertexCount() == 0) return;
+    mesh_->Clear();
+    mesh_->SetVertices(vertices_);
+    mesh_->SetColors(colors_);
+    mesh_->SetTriangles(triangles_);
+    mesh_->RecalculateNormals();
+    mesh_->RecalculateBounds();
+}
+
+void PhysicsDebugOverlay::DumpFields(nlohmann::json& out) const {
+    out["visible"] = visible;
+    out["lines"] = lines_.size();
+}
+
 void LevelFileError::Start() {
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get()) loader->LoadNext(SceneName::ModeSelection);
     else Engine::Current()->LoadScene(ToString(SceneName::ModeSelection));
@@ -969,6 +1013,15 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     theme->sandWall = looks.sandWall;
     theme->wall = looks.wall;
     theme->bg = looks.bg;
+
+    GameObject* debug = GameObject::Create("PhysicsDebug");
+    debug->AddComponent<MeshFilter>();
+    auto debugLook = Material::Create(Rgba::White(), Material::Shading::Unlit);
+    debugLook->blend = Material::Blend::Transparent;
+    auto* debugRenderer = debug->AddComponent<MeshRenderer>();
+    debugRenderer->material = debugLook;
+    debugRenderer->sortingOrder = 50;
+    debug->AddComponent<PhysicsDebugOverlay>();
 
     auto* watcher = GameObject::Create("LevelWatcher")->AddComponent<LevelWatcher>();
     watcher->cup = Handle<Finish>(cup);

@@ -20,11 +20,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
+#include "engine/physics2d/Physics2D.h"
 #include "sandball/LevelData.h"
 
 namespace sandsmash {
 
 class Camera;
+class Mesh;
 class Finish;
 class GameObject;
 
@@ -69,6 +71,24 @@ public:
     float speed = -90;
     void Update() override;
     const char* TypeName() const override { return "Spin"; }
+};
+
+// The physics shapes drawn over the level as thin lines; key "p" toggles them.
+class PhysicsDebugOverlay : public Component {
+public:
+    bool visible = false;
+    float width = 0.025f;
+    void Awake() override;
+    void LateUpdate() override;
+    const char* TypeName() const override { return "PhysicsDebugOverlay"; }
+    void DumpFields(nlohmann::json& out) const override;
+
+private:
+    std::vector<Physics2DWorld::DebugLine> lines_;
+    std::vector<Vec3> vertices_;
+    std::vector<Rgba> colors_;
+    std::vector<int> triangles_;
+    std::shared_ptr<Mesh> mesh_;
 };
 
 // The scene of a level file that could not be used: back to mode selection.

@@ -12,6 +12,7 @@
 #include "engine/core/PreferenceStore.h"
 #include "engine/input/Replay.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -188,6 +189,20 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
     ASSERT_TRUE(GameManager::Instance());
     EXPECT_EQ(GameManager::Instance()->wallet.money, collected);
     EXPECT_FALSE(GameManager::Instance()->won);
+}
+
+TEST_F(LevelSceneTest, KeyPShowsThePhysicsShapesOverTheLevel) {
+    Open();
+    auto* overlay = engine->FindObjectOfType<PhysicsDebugOverlay>();
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlay->visible);
+    Run("key p\nwait 0.1\nscreenshot " + ShotPath("sandball-physics.png") + "\n");
+    EXPECT_TRUE(overlay->visible);
+    auto* mesh = overlay->GetComponent<MeshFilter>()->mesh.get();
+    ASSERT_TRUE(mesh);
+    EXPECT_GT(mesh->vertexCount(), 4 * 100);  // the sand's outline, the balls, the cup
+    Run("key p\nwait 0.1\n");
+    EXPECT_EQ(mesh->vertexCount(), 0);
 }
 
 // Entering the mode as mode selection does (through an asynchronous load of
