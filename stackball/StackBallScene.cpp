@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/Time.h"
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
@@ -64,6 +65,20 @@ const Pictures& StackPictures() {
     }();
     return p;
 }
+
+// The start hint breathes, so the home screen reads as waiting for a tap.
+class Pulse : public Component {
+public:
+    void Update() override {
+        t_ += Time::unscaledDeltaTime();
+        float k = 1 + 0.06f * std::sin(t_ * 4.5f);
+        transform().localScale = {k, k, 1};
+    }
+    const char* TypeName() const override { return "Pulse"; }
+
+private:
+    float t_ = 0;
+};
 
 ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
                 Vec2 anchor, Vec2 pos, Vec2 rectSize, bool bold = true, bool shadow = false) {
@@ -167,7 +182,9 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     bestLabel->text = best;
     bestLabel->best = true;
     bestLabel->prefix = "BEST ";
-    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 300}, {900, 100}, true, true);
+    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 300}, {900, 100}, true, true)
+        ->gameObject()
+        ->AddComponent<Pulse>();
     Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 230}, {900, 70}, false, true);
 
     ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
