@@ -101,6 +101,7 @@ void GameManager::DumpFields(nlohmann::json& out) const {
     out["lost"] = lost;
     out["collectedAmount"] = collectedAmount;
     out["money"] = wallet.money;
+    out["balls"] = Engine::Current() ? Engine::Current()->FindObjectsOfType<Ball>().size() : 0;
 }
 
 // ---------------------------------------------------------------- loader
