@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "app/FramePacer.h"
 #include "app/SceneDump.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -59,41 +58,6 @@ void LogMemory(long long frame) {
     }
     Log::Info("Memory after frame %lld: resident %ld KiB, peak %ld KiB", frame, resident, peak);
 }
-
-// Keeps a window at the display's refresh rate. Where the driver honours vsync
-// the swap already waits and a frame takes about a period, so nothing is added;
-// otherwise (virtual displays, some drivers) the loop sleeps to the next
-// deadline instead of spinning.
-class FramePacer {
-public:
-    explicit FramePacer(double hz) : period_(1.0 / (hz > 0 ? hz : 60.0)) {}
-    double period() const { return period_; }
-    void EndFrame() {
-        const double now = Now();
-        if (next_ == 0) {
-            next_ = now + period_;
-            last_ = now;
-            return;
-        }
-        const double raw = now - last_;  // this frame's work and swap
-        rawAverage_ = rawAverage_ == 0 ? raw : rawAverage_ * 0.9 + raw * 0.1;
-        const bool swapWaits = rawAverage_ >= 0.9 * period_;
-        if (!swapWaits && now < next_) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
-            next_ += period_;
-        } else {
-            next_ = now + period_;  // late, or paced by the swap: the rhythm starts again here
-        }
-        last_ = Now();
-    }
-
-private:
-    static double Now() {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    double period_;
-    double next_ = 0, last_ = 0, rawAverage_ = 0;
-};
 
 double DisplayRefreshRate(SDL_Window* window) {
     SDL_DisplayMode mode{};
