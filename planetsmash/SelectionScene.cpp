@@ -8,7 +8,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
 #include "planetsmash/PlanetLook.h"
@@ -44,34 +43,6 @@ ui::Image* IconOn(GameObject* parent, Shapes::IconKind kind, Rgba color, Vec2 an
     i->rect().Place(anchor, pos, {size, size});
     return i;
 }
-
-// Portrait phones stack the screen top to bottom; a wide screen keeps the planet
-// in the middle, the arrows beside it and the buttons in the lower corner.
-class SelectionLayout : public Component {
-public:
-    struct Spot {
-        Handle<ui::RectTransform> rect;
-        Vec2 anchor, tall, wideAnchor, wide;
-    };
-    std::vector<Spot> spots;
-    Handle<GameObject> planets;
-
-    void LateUpdate() override {
-        const int wide = Screen::width() > Screen::height() ? 1 : 0;
-        if (wide == applied_) return;
-        applied_ = wide;
-        for (Spot& s : spots)
-            if (ui::RectTransform* r = s.rect.Get()) {
-                const Vec2 size = r->sizeDelta;
-                r->Place(wide ? s.wideAnchor : s.anchor, wide ? s.wide : s.tall, size);
-            }
-        if (GameObject* p = planets.Get()) p->transform.localPosition = {0, wide ? 0.25f : 0.55f, 0};
-    }
-    const char* TypeName() const override { return "SelectionLayout"; }
-
-private:
-    int applied_ = -1;
-};
 
 }  // namespace
 
@@ -112,9 +83,6 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
 
     // The lock: a gold badge over the planet and a tag under it.
     GameObject* lock = ui::CreateUiObject(canvas, "Lock");
-    ui::Image* veil = ui::CreateImage(lock, "Veil", Rgba::Hex(0x0B0A24, 0.35f), 0);
-    veil->raycastTarget = false;
-    veil->rect().Stretch();
     ui::Image* badge = ui::CreateImage(lock, "Badge", Theme::gold, 95);
     badge->raycastTarget = false;
     badge->shadowSize = 18;
@@ -122,12 +90,12 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     IconOn(badge->gameObject(), Shapes::IconKind::Lock, Theme::ink, {0.5f, 0.5f}, {0, 4}, 110);
     ui::Image* tag = ui::CreateImage(lock, "Tag", Rgba::Hex(0x000000, 0.4f), 30);
     tag->raycastTarget = false;
-    tag->rect().Place({0.5f, 0.5f}, {0, -470}, {600, 64});
+    tag->rect().Place({0.5f, 0.5f}, {0, -440}, {600, 64});
     Label(tag->gameObject(), "Text", "WATCH A VIDEO TO UNLOCK", 34, Theme::white)->rect().Stretch();
     store->Lock = lock;
 
-    ui::Text* title = Label(canvas, "Title", "CHOOSE A PLANET", 72, Theme::white);
-    title->rect().Place({0.5f, 1}, {0, -250}, {760, 110});
+    ui::Text* title = Label(canvas, "Title", "CHOOSE A PLANET", 62, Theme::white);
+    title->rect().Place({0.5f, 1}, {0, -250}, {680, 110});
     ui::Image* chip = ui::CreateImage(canvas, "NameChip", Rgba::Hex(0xFFFFFF, 0.14f), 36);
     chip->raycastTarget = false;
     chip->rect().Place({0.5f, 1}, {0, -350}, {420, 72});
@@ -136,7 +104,7 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     store->NameOfPlannetSmall = small;
 
     ui::Text* big = Label(canvas, "PlanetName", "", 120, Theme::white);
-    big->rect().Place({0.5f, 0.5f}, {0, -360}, {1000, 160});
+    big->rect().Place({0.5f, 0.5f}, {0, -330}, {1000, 160});
     store->NameOfPlannet = big;
 
     ui::Button* back = ui::CreateIconButton(canvas, "BackButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
@@ -168,23 +136,6 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     IconOn(buy->gameObject(), Shapes::IconKind::Play, Theme::ink, {0, 0.5f}, {90, 0}, 70);
     buy->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.WatchAdAndBuyProductKosmar(); }));
     store->buyPlayer = buy->gameObject();
-
-    auto* layout = canvas->AddComponent<SelectionLayout>();
-    layout->planets = planets;
-    auto spot = [&](ui::Graphic* g, Vec2 anchor, Vec2 tall, Vec2 wide, Vec2 wideAnchor = {-1, -1}) {
-        layout->spots.push_back({g->GetComponent<ui::RectTransform>(), anchor, tall,
-                                 wideAnchor.x < 0 ? anchor : wideAnchor, wide});
-    };
-    spot(title, {0.5f, 1}, {0, -250}, {0, -40});
-    spot(chip, {0.5f, 1}, {0, -350}, {0, -140});
-    spot(big, {0.5f, 0.5f}, {0, -360}, {0, -245});
-    spot(tag, {0.5f, 0.5f}, {0, -470}, {0, -335});
-    spot(badge, {0.5f, 0.5f}, {0, 110}, {0, 50});
-    spot(back->GetComponent<ui::Image>(), {0, 1}, {50, -245}, {50, -40});
-    spot(left->GetComponent<ui::Image>(), {0, 0.5f}, {110, 110}, {430, 50});
-    spot(right->GetComponent<ui::Image>(), {1, 0.5f}, {-110, 110}, {-430, 50});
-    spot(select->GetComponent<ui::Image>(), {0.5f, 0}, {0, 300}, {-60, 50}, {1, 0});
-    spot(buy->GetComponent<ui::Image>(), {0.5f, 0}, {0, 300}, {-60, 50}, {1, 0});
 }
 
 }  // namespace sandsmash
