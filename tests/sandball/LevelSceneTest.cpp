@@ -21,6 +21,7 @@
 #include "engine/ui/UiRender.h"
 #include "sandball/LevelData.h"
 #include "sandball/Balls.h"
+#include "sandball/Cutter.h"
 #include "sandball/GameManager.h"
 #include "sandball/LevelScene.h"
 #include "sandball/RegionGenerator.h"
@@ -203,6 +204,56 @@ TEST_F(LevelSceneTest, KeyPShowsThePhysicsShapesOverTheLevel) {
     EXPECT_GT(mesh->vertexCount(), 4 * 100);  // the sand's outline, the balls, the cup
     Run("key p\nwait 0.1\n");
     EXPECT_EQ(mesh->vertexCount(), 0);
+}
+
+// The tool digs only for a finger that went down on the dig area, and stands
+// still while it may not move.
+TEST_F(LevelSceneTest, TheToolDigsForAFingerOnTheDigAreaAndFreezesWhenItMayNotMove) {
+    Open();
+    Cutter* cutter = engine->FindObjectOfType<Cutter>();
+    RegionGenerator* region = engine->FindObjectOfType<RegionGenerator>();
+    ASSERT_TRUE(cutter && region);
+    Frames(10);
+    const int sand = region->SandCellCount();
+    auto screen = [](Vec2 p) {
+        Vec3 s = Camera::main()->WorldToScreenPoint({p.x, p.y, 0});
+        return Vec2{s.x, s.y};
+    };
+    // Down on a button of the top bar, then dragged over the sand: no digging.
+    GameObject* reload = engine->Find("LevelCanvas/ReloadButton");
+    ASSERT_TRUE(reload);
+    Input::FeedPointerDown(0, reload->GetComponent<ui::RectTransform>()->ScreenCenter());
+    Frames(1);
+    for (float y = 1.5f; y > -1; y -= 0.1f) {
+        Input::FeedPointerMove(0, screen({0, y}));
+        Frames(1);
+    }
+    EXPECT_FALSE(cutter->isMoving);
+    Input::FeedPointerCancel(0);
+    Frames(2);
+    EXPECT_EQ(region->SandCellCount(), sand);
+    EXPECT_EQ(GameManager::Instance()->level, 2);  // the button's press went nowhere either
+
+    // Down on the sand with the tool held: it neither moves nor cuts.
+    cutter->CanMove(false);
+    const Vec3 parked = cutter->transform().position();
+    Input::FeedPointerDown(0, screen({0, 0}));
+    Frames(1);
+    EXPECT_TRUE(cutter->isMoving);
+    Input::FeedPointerMove(0, screen({0.5f, -0.5f}));
+    Frames(3);
+    EXPECT_EQ(cutter->transform().position(), parked);
+    EXPECT_EQ(region->SandCellCount(), sand);
+    // Let go of the tool with the finger still down: it follows at once and digs
+    // as soon as the regions near it are active (the list may be a frame old).
+    cutter->CanMove(true);
+    Frames(1);
+    EXPECT_NEAR(cutter->transform().position().x, 0.5f, 0.02f);
+    Frames(1);
+    EXPECT_LT(region->SandCellCount(), sand);
+    Input::FeedPointerUp(0);
+    Frames(1);
+    EXPECT_FALSE(cutter->isMoving);
 }
 
 // Entering the mode as mode selection does (through an asynchronous load of
