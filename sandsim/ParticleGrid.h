@@ -105,6 +105,7 @@ public:
         keys_ = other.keys_;
         counters_ = other.counters_;
         changed_.assign((Cells() + 63) / 64, ~uint64_t{0});
+        touched_ = true;
         return *this;
     }
 
@@ -132,6 +133,7 @@ public:
     }
     ParticleRef operator[](size_t i) {
         MarkChanged(i);
+        touched_ = true;
         ParticleCounters& c = counters_[i];
         return {types_[i],    MarkRef(marks_[i]), hvel_[i],   keys_[i],
                 c.framesWaited, c.freshSpread,    c.lifeTime, c.totalLifeTime};
@@ -173,6 +175,13 @@ public:
     uint64_t* changed() { return changed_.data(); }
     void MarkChanged(size_t i) { changed_[i >> 6] |= uint64_t{1} << (i & 63); }
     void MarkAllChanged() { std::fill(changed_.begin(), changed_.end(), ~uint64_t{0}); }
+    // Whether cells were reached through a ParticleRef (or the grid assigned)
+    // since the last call: then any field, the colour key too, may have changed.
+    bool TakeTouched() {
+        const bool touched = touched_;
+        touched_ = false;
+        return touched;
+    }
 
 private:
     size_t Cells() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
@@ -185,6 +194,7 @@ private:
     std::vector<float> keys_;
     std::vector<ParticleCounters> counters_;
     std::vector<uint64_t> changed_;
+    bool touched_ = false;
 };
 
 }  // namespace sandsmash

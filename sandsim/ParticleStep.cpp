@@ -727,12 +727,17 @@ void ParticleLogic::DrawParticles() {
         // A cell keeps its colour until it changes, unless what colours are made
         // of (materials, air, background) changed, or the picture is not the
         // materials' (after the debug view, or with no image to keep it).
+        const bool touched = particles.TakeTouched();
         if (LooksChanged() || !drawnValid_ || !direct || !(background == drawnBackground_) ||
             colorCache_.size() != cells) {
             particles.MarkAllChanged();
             colorCache_.assign(cells, ColorCache{});
             drawnBackground_ = background;
             drawnValid_ = true;
+        } else if (touched) {
+            // Cells edited field by field may have a new colour key: the kept
+            // colours are forgotten (the edited cells are flagged already).
+            colorCache_.assign(cells, ColorCache{});
         }
         uint64_t* const changed = particles.changed();
         ColorCache* const cache = colorCache_.data();

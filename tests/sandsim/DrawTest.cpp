@@ -134,6 +134,21 @@ TEST_F(Drawing, SmokeIsWhiteWhenNewGreyAtMidLifeAndWhiteAgainAtTheEnd) {
     }
 }
 
+TEST_F(Drawing, ACellEditedFieldByFieldIsRedrawnWithItsNewKey) {
+    // Sand fills, empties and fills again with its colour kept per cell; a key
+    // written through the grid must not be drawn with the colour kept for the old one.
+    ParticleLogic& g = MakeWorld(25, 25);
+    g.writeParticleColors = false;  // only the image keeps colours per cell
+    Put(kSand, 5, 5);
+    g.DrawParticles();
+    g.DeleteParticle(5, 5);
+    g.DrawParticles();
+    Cell(5, 5).gradientColor = Cell(5, 5).gradientColor < 0.5f ? 0.9f : 0.1f;
+    Put(kSand, 5, 5);
+    g.DrawParticles();
+    EXPECT_EQ(g.texture->GetPixel32(5, 5), Rgba8::From(Base(sand, 5, 5)));
+}
+
 TEST_F(Drawing, TexturedMaterialShowsItsPictureWrappedAndNeverBlends) {
     ParticleObject* brick = NewMaterial("Brick");
     brick->texture = std::make_shared<Image>(4, 2);
