@@ -803,10 +803,14 @@ void BuildSandBallLoader(SceneBuild&) {
 }
 
 SceneBuilder SandBallLevelScene(int buildIndex) {
-    return [buildIndex](SceneBuild&) {
+    return SandBallLevelSceneFrom(LevelData::FileFor(buildIndex), buildIndex);
+}
+
+SceneBuilder SandBallLevelSceneFrom(std::string path, int buildIndex) {
+    return [path, buildIndex](SceneBuild&) {
         LevelDef def;
         std::string error;
-        if (!LevelData::Load(LevelData::FileFor(buildIndex), def, error)) {
+        if (!LevelData::Load(path, def, error)) {
             Log::Error("%s", error.c_str());
             GameObject* cam = GameObject::Create("Main Camera");
             cam->tag = "MainCamera";

@@ -32,6 +32,8 @@ class GameObject;
 
 void BuildSandBallLoader(SceneBuild& build);
 SceneBuilder SandBallLevelScene(int buildIndex);
+// The same from a given level file (tests).
+SceneBuilder SandBallLevelSceneFrom(std::string path, int buildIndex);
 void BuildLevel(const LevelDef& def, int buildIndex);
 
 // Keeps the level's width in view whatever the screen's shape (perspective

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <map>
 #include <string>
@@ -254,6 +255,20 @@ TEST_F(LevelSceneTest, TheToolDigsForAFingerOnTheDigAreaAndFreezesWhenItMayNotMo
     Input::FeedPointerUp(0);
     Frames(1);
     EXPECT_FALSE(cutter->isMoving);
+}
+
+// A level file that cannot be used: one line naming it, and back to mode selection.
+TEST_F(LevelSceneTest, ABrokenLevelFileSendsThePlayerBackToModeSelection) {
+    const std::string path = temp->File("level42.json");
+    {
+        std::ofstream f(path);
+        f << R"({"colorSets": {"default": ["#FF0000"]}, "regions": [{"at": [0, 0], "width": 1, "height": 40, "scale": 0.15}]})";
+    }
+    const int index = engine->AddScene("Broken", SandBallLevelSceneFrom(path, 2));
+    engine->LoadScene(index);
+    Frames(3);
+    EXPECT_EQ(log->Count("level42.json: regions[0].width: must be a whole number from 3 to 200"), 1);
+    EXPECT_EQ(engine->activeScene().name, "ModeSelection");
 }
 
 // Entering the mode as mode selection does (through an asynchronous load of
