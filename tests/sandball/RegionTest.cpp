@@ -214,6 +214,30 @@ TEST_F(RegionTest, ObstacleSetsFollowTheLevelNumberAndTheRegionsWholeHeight) {
     EXPECT_EQ(next, Random::Range(0, 1000));
 }
 
+TEST_F(RegionTest, BallsRestingOnTheSandStayPutWhileOtherPartsAreDug) {
+    RegionGenerator* r = Region(41, 41, 0.1f);
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 5; ++i) {
+        GameObject* b = GameObject::Create("Ball");
+        b->transform.localPosition = {-1.5f + 0.1f * i, 2.2f, 0};
+        b->AddComponent<Rigidbody2D>();
+        b->AddComponent<CircleCollider2D>()->radius = 0.045f;
+        balls.push_back(b);
+    }
+    Frames(80, 0.02f);
+    std::vector<Vec3> rest;
+    for (GameObject* b : balls) rest.push_back(b->transform.position());
+    // Digging on the other side rebuilds the whole outline every frame.
+    for (int i = 0; i < 120; ++i) {
+        r->Cut({1.2f, 1.5f - i * 0.02f, 0}, 0.6f);
+        Frames(1, 0.02f);
+    }
+    for (size_t i = 0; i < balls.size(); ++i) {
+        EXPECT_NEAR(balls[i]->transform.position().y, rest[i].y, 0.01f) << i;
+        EXPECT_NEAR(balls[i]->transform.position().x, rest[i].x, 0.02f) << i;
+    }
+}
+
 TEST_F(RegionTest, BallsFallThroughATunnelDugIntoTheSand) {
     // A 4 x 4 block; balls resting on top drop through a shaft dug down its middle.
     RegionGenerator* r = Region(41, 41, 0.1f);
