@@ -513,6 +513,8 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     click->clip = AudioClip::Synth(AudioClip::Kind::Click);
     manager->ButtonSFX = click;
     managerGo->AddComponent<ShowAdInter>();
+    // In this screen the store only makes sure the first planet stays unlocked.
+    managerGo->AddComponent<SelectionStoreHandlerKosmar>();
 
     auto roundButton = [&](const char* name, Shapes::IconKind icon, Vec2 anchor, Vec2 pos) {
         ui::Button* btn = ui::CreateIconButton(canvas, name, Shapes::SpriteOf(Shapes::Icon(icon, 128)),
