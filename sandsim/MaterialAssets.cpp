@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
 #include "sandsim/PngFile.h"
@@ -134,11 +135,21 @@ private:
 
     bool Object(const json& v, const std::string& path, std::initializer_list<const char*> allowed) {
         if (!v.is_object()) return WrongType(v, path, "an object");
-        for (auto& [key, _] : v.items()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::string& key = it.key();
             bool known = std::any_of(allowed.begin(), allowed.end(),
                                      [&](const char* a) { return key == a; });
             if (!known) return Fail(Join(path, key), "unknown field");
         }
+        return true;
+    }
+    // An array of at most limits::kMaxArrayLength entries: each entry costs work
+    // on every step for every particle of the material.
+    bool Array(const json& v, const std::string& path, const char* expected = "an array") {
+        if (!v.is_array()) return WrongType(v, path, expected);
+        if (v.size() > limits::kMaxArrayLength)
+            return Fail(path, std::to_string(v.size()) + " entries, more than the " +
+                                  std::to_string(limits::kMaxArrayLength) + " allowed");
         return true;
     }
     static std::string Join(const std::string& path, const std::string& key) {
@@ -237,7 +248,7 @@ private:
         if (v.contains("colorKeys")) {
             const json& keys = v["colorKeys"];
             const std::string kp = Join(path, "colorKeys");
-            if (!keys.is_array()) return WrongType(keys, kp, "an array");
+            if (!Array(keys, kp)) return false;
             for (size_t i = 0; i < keys.size(); ++i) {
                 ColorKey k;
                 if (!Object(keys[i], Index(kp, i), {"color", "time"})) return false;
@@ -251,7 +262,7 @@ private:
         if (v.contains("alphaKeys")) {
             const json& keys = v["alphaKeys"];
             const std::string kp = Join(path, "alphaKeys");
-            if (!keys.is_array()) return WrongType(keys, kp, "an array");
+            if (!Array(keys, kp)) return false;
             for (size_t i = 0; i < keys.size(); ++i) {
                 AlphaKey k;
                 if (!Object(keys[i], Index(kp, i), {"alpha", "time"})) return false;
@@ -267,7 +278,7 @@ private:
     }
 
     bool Curve(const json& v, const std::string& path, ValueCurve& out) {
-        if (!v.is_array()) return WrongType(v, path, "an array of curve keys");
+        if (!Array(v, path, "an array of curve keys")) return false;
         std::vector<CurveKey> keys;
         for (size_t i = 0; i < v.size(); ++i) {
             const std::string kp = Index(path, i);
@@ -311,6 +322,12 @@ private:
         } else {
             return WrongType(v, path, "an image file name, an object or null");
         }
+        // A texture is a file of the materials folder: no absolute path, no "..".
+        const fs::path relative(file);
+        bool inside = !file.empty() && relative.is_relative() && !relative.has_root_name();
+        for (const fs::path& part : relative)
+            if (part == "..") inside = false;
+        if (!inside) return Fail(path, "the texture must name a file inside the materials folder");
         std::string problem;
         auto image = LoadPng((fs::path(baseDir_) / file).string(), &problem);
         if (!image) return Fail(path, problem);
@@ -341,7 +358,7 @@ private:
     }
 
     bool MoveChecks(const json& v, const std::string& path, std::vector<ParticleMoveChecks>& out) {
-        if (!v.is_array()) return WrongType(v, path, "an array");
+        if (!Array(v, path)) return false;
         out.clear();
         for (size_t i = 0; i < v.size(); ++i) {
             const std::string rp = Index(path, i);
@@ -405,7 +422,7 @@ private:
     }
 
     bool Collisions(const json& v, const std::string& path, std::vector<ParticleCollision>& out) {
-        if (!v.is_array()) return WrongType(v, path, "an array");
+        if (!Array(v, path)) return false;
         out.clear();
         for (size_t i = 0; i < v.size(); ++i) {
             const std::string cp = Index(path, i);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/Limits.h"
 #include "engine/render/Image.h"
 
 namespace sandsmash {
@@ -22,6 +23,15 @@ std::shared_ptr<Image> LoadPng(const std::string& path, std::string* error) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
         SetError(error, "cannot read image " + path + ": " + png.message);
+        return nullptr;
+    }
+    // The header is all that has been read: refuse a picture too large before
+    // anything is allocated for it (a tiny file can claim any size).
+    if (!limits::ImageSizeAllowed(png.width, png.height)) {
+        SetError(error, "image " + path + " is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                            ", larger than allowed (" + std::to_string(limits::kMaxImageSide) + " pixels a side, " +
+                            std::to_string(limits::kMaxImagePixels) + " pixels in all)");
+        png_image_free(&png);
         return nullptr;
     }
     png.format = PNG_FORMAT_RGBA;

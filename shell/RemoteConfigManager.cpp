@@ -61,11 +61,14 @@ void RemoteConfigManager::FetchComplete(const Task& fetchTask) {
 
     ConfigInfo info = client_->Info();
     switch (info.lastFetchStatus) {
-        case LastFetchStatus::Success:
-            client_->ActivateAsync();
+        case LastFetchStatus::Success: {
+            // The switch is read once the activation has run, so a value fetched
+            // now (an emergency "ads off") applies in this run, not the next.
+            Task activation = client_->ActivateAsync();
             Log::Info("Remote data loaded and ready (last fetch time %s).", FormatDateTime(info.fetchTime).c_str());
-            ShowData();
+            activation.ContinueWith([this](const Task&) { ShowData(); });
             break;
+        }
         case LastFetchStatus::Failure:
             switch (info.lastFetchFailureReason) {
                 case FetchFailureReason::Error: Log::Info("Fetch failed for unknown reason"); break;
@@ -84,9 +87,7 @@ void RemoteConfigManager::ShowData() {
     bool enabled = false;
     if (value.source != ValueSource::StaticValue && !value.TryBoolean(enabled)) {
         // A value that is no boolean must not decide anything: the switch stays.
-        std::string shown = value.text.substr(0, 64);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        std::string shown = LogField(value.text);
         Log::Warning("Remote config value %s = \"%s\" is not a boolean; the ads switch stays %s", kAdsKey,
                      shown.c_str(), IsAdsEnable.load() ? "on" : "off");
         return;

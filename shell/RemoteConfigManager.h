@@ -1,7 +1,8 @@
 // Fetches the remote configuration once per start and derives the ads switch
 // IsAdsEnable from "IsAdsEnableGoogle_Version5". The switch is true from the
-// start of the program until a successful fetch's ShowData sets it; every
-// failure is only logged and leaves it as it is.
+// start of the program until a successful fetch's ShowData sets it; ShowData
+// runs once the fetched values have been activated, so they count in the run
+// that fetched them. Every failure is only logged and leaves it as it is.
 //
 // The client's completions (dependency check, fetch) run on its worker
 // thread; there they only write log lines, start further calls, and write

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "sandbox/WorldFile.h"
@@ -382,6 +383,12 @@ int Run(const std::vector<std::string>& args) {
         }
         o.width = saved.width, o.height = saved.height;
         o.chunkWidth = saved.chunkWidth, o.chunkHeight = saved.chunkHeight;
+    }
+    // The grid is drawn into one image, so it is bounded like any image.
+    if (!limits::ImageSizeAllowed(o.width, o.height)) {
+        std::fprintf(stderr, "error: a grid of %dx%d cells is larger than allowed (%d cells a side, %lld in all)\n",
+                     o.width, o.height, limits::kMaxImageSide, static_cast<long long>(limits::kMaxImagePixels));
+        return 2;
     }
     def.simWidth = o.width;
     def.simHeight = o.height;

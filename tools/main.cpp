@@ -77,5 +77,10 @@ int main(int argc, char** argv) {
         PrintCommandList();
         return 2;
     }
+    // "sandsmash-tool COMMAND --help" is the same as "sandsmash-tool help COMMAND".
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::printf("%s\n", command->usage);
+        return 0;
+    }
     return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
 }

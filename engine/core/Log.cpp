@@ -1,8 +1,11 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+
+#include "engine/core/Limits.h"
 
 namespace sandsmash {
 
@@ -56,6 +59,57 @@ std::string FormatString(const char* fmt, ...) {
     return s;
 }
 
+namespace {
+
+void AppendEscape(std::string& out, unsigned code, bool unicode) {
+    char buf[8];
+    if (unicode)
+        std::snprintf(buf, sizeof buf, "\\u%04x", code);
+    else
+        std::snprintf(buf, sizeof buf, "\\x%02x", code);
+    out += buf;
+}
+
+// Appends `text` with controls escaped; keeps '\n' when `keepBreaks` (the
+// caller then indents what follows).
+void AppendEscaped(std::string& out, std::string_view text, bool keepBreaks, size_t limit) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (out.size() >= limit) {
+            // Back off to a character boundary so no half character is left.
+            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xc0) == 0x80) out.pop_back();
+            if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xc0) out.pop_back();
+            out += "...";
+            return;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            if (keepBreaks) out += "\n  ";
+            else out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += keepBreaks ? "\t" : "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            AppendEscape(out, c, false);
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // C1 controls (U+0080-U+009F) such as CSI start terminal sequences too.
+            AppendEscape(out, static_cast<unsigned char>(text[++i]), true);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+}  // namespace
+
+std::string LogField(std::string_view text) {
+    std::string out;
+    out.reserve(std::min(text.size(), limits::kMaxLogField) + 8);
+    AppendEscaped(out, text, false, limits::kMaxLogField);
+    return out;
+}
+
 void LogCapture::Write(LogLevel level, const std::string& text) { lines_.push_back({level, text}); }
 
 std::vector<LogLine> LogCapture::Lines() const {
@@ -89,10 +143,14 @@ namespace Log {
 void Write(LogLevel level, const std::string& text) {
     std::lock_guard lock(LogMutex());
     LogState& s = State();
-    if (s.stderrEnabled) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), text.c_str());
-    if (s.file) {
-        std::fprintf(s.file, "[%s] %s\n", LogLevelName(level), text.c_str());
-        std::fflush(s.file);
+    if (s.stderrEnabled || s.file) {
+        std::string shown;
+        AppendEscaped(shown, text, true, SIZE_MAX);
+        if (s.stderrEnabled) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), shown.c_str());
+        if (s.file) {
+            std::fprintf(s.file, "[%s] %s\n", LogLevelName(level), shown.c_str());
+            std::fflush(s.file);
+        }
     }
     for (auto& sink : s.sinks) sink->Write(level, text);
 }

@@ -1,11 +1,17 @@
 // The console log: info, warning and error lines with printf-style format
 // strings, written to every attached sink (standard error by default, a log
 // file, a capture for tests). Main-thread and worker-thread safe.
+//
+// On standard error and in the log file every entry starts a line with its
+// level; control characters other than tab are shown escaped and a line break
+// inside an entry continues indented, so no text can fake an entry of its own
+// or drive the terminal.
 #pragma once
 
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sandsmash {
@@ -56,6 +62,12 @@ bool OpenFile(const std::string& path);
 void CloseFile();
 
 }  // namespace Log
+
+// Outside text (a server's key, a line of a replay file, an address) made safe
+// for one log line: control characters, DEL and C1 controls become visible
+// escapes (\n, \x1b, \u009b), and anything past limits::kMaxLogField bytes is
+// cut at a character boundary and marked with "...".
+std::string LogField(std::string_view text);
 
 std::string FormatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatStringV(const char* fmt, va_list args);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "engine/core/Limits.h"
+#include "engine/core/Log.h"
 
 namespace sandsmash {
 
@@ -43,7 +47,8 @@ bool ReplayScript::Parse(const std::string& text, const std::string& source, Rep
     std::string raw;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
-        error = source + ":" + std::to_string(lineNo) + ": " + why + " in \"" + Trim(raw) + "\"";
+        // The line is shown escaped and bounded: a replay file is outside text.
+        error = source + ":" + std::to_string(lineNo) + ": " + LogField(why) + " in \"" + LogField(Trim(raw)) + "\"";
         return false;
     };
     while (std::getline(lines, raw)) {
@@ -74,8 +79,10 @@ bool ReplayScript::Parse(const std::string& text, const std::string& source, Rep
         };
         if (name == "wait") {
             c.kind = K::Wait;
-            if (args.size() != 1 || !ParseNumber(args[0], c.seconds) || c.seconds < 0)
-                return fail("wait needs one number of seconds (0 or more)");
+            if (args.size() != 1 || !ParseNumber(args[0], c.seconds) || c.seconds < 0 ||
+                c.seconds > limits::kMaxReplayWaitSeconds)
+                return fail("wait needs one number of seconds (0 to " +
+                            std::to_string(static_cast<long>(limits::kMaxReplayWaitSeconds)) + ")");
         } else if (name == "down" || name == "move") {
             c.kind = name == "down" ? K::Down : K::Move;
             if (!point(2, 3, true)) return fail(name + " needs X Y [F] (fractions, finger 0-31)");
@@ -197,7 +204,7 @@ bool ReplayPlayer::Step(float dt, Vec2 screen) {
                 bool ok = onCommand && onCommand(c, why);
                 if (!ok) {
                     if (why.empty()) why = "command not available here";
-                    error_ = script_.source + ":" + std::to_string(c.line) + ": " + why;
+                    error_ = script_.source + ":" + std::to_string(c.line) + ": " + LogField(why);
                     return false;
                 }
                 break;

@@ -92,6 +92,10 @@ std::shared_ptr<Image> Render(const std::string& text, FontStyle style, int pixe
     SDL_FreeSurface(surface);
     if (!rgba) return nullptr;
     auto image = std::make_shared<Image>(rgba->w, rgba->h);
+    if (image->width() != rgba->w || image->height() != rgba->h) {  // beyond the image limits
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
     image->name = "text";
     image->filterMode = FilterMode::Bilinear;
     image->wrapMode = WrapMode::Clamp;

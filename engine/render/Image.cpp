@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
 namespace sandsmash {
 
-Image::Image(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)),
-      pixels_(static_cast<size_t>(width_) * height_) {}
+Image::Image(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {
+    // A size from a file or a setting beyond the limits becomes a 1x1 image
+    // rather than gigabytes.
+    if (!limits::ImageSizeAllowed(width_, height_)) {
+        Log::Error("Image of %dx%d pixels refused: larger than allowed (%d pixels a side, %lld pixels in all)",
+                   width_, height_, limits::kMaxImageSide, static_cast<long long>(limits::kMaxImagePixels));
+        width_ = height_ = 1;
+    }
+    pixels_.resize(static_cast<size_t>(width_) * height_);
+}
 
 void Image::SetPixel(int x, int y, Rgba color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
 namespace sandsmash::Png {
@@ -56,6 +57,14 @@ std::shared_ptr<Image> Read(const std::string& path) {
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&img, path.c_str())) {
         Log::Error("Cannot read the picture %s", path.c_str());
+        return nullptr;
+    }
+    // Only the header is read so far: a tiny file may claim any size.
+    if (!limits::ImageSizeAllowed(img.width, img.height)) {
+        Log::Error("Picture %s is %ux%u, larger than allowed (%d pixels a side, %lld pixels in all)", path.c_str(),
+                   static_cast<unsigned>(img.width), static_cast<unsigned>(img.height), limits::kMaxImageSide,
+                   static_cast<long long>(limits::kMaxImagePixels));
+        png_image_free(&img);
         return nullptr;
     }
     img.format = PNG_FORMAT_RGBA;

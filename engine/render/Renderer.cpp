@@ -770,6 +770,8 @@ void Renderer::DrawUi(const UiBatch& batch) {
 std::shared_ptr<Image> Renderer::ReadPixels() {
     int w = Screen::width(), h = Screen::height();
     auto img = std::make_shared<Image>(w, h);
+    w = img->width();  // smaller when the screen is beyond the image limits
+    h = img->height();
     img->name = "screenshot";
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img->mutablePixels().data());

@@ -62,6 +62,8 @@ std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points) {
 // Rasterises a distance field given in unit-square coordinates.
 std::shared_ptr<Image> Rasterise(int w, int h, Rgba color, const std::function<float(Vec2)>& dist) {
     auto img = std::make_shared<Image>(w, h);
+    w = img->width();  // 1x1 when beyond the image limits
+    h = img->height();
     img->filterMode = FilterMode::Bilinear;
     img->wrapMode = WrapMode::Clamp;
     float scale = static_cast<float>(std::min(w, h));

@@ -140,7 +140,18 @@ void AnalyticsClient::Run() {
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!queue.Open(path, false, &error)) {
+    bool damaged = false;
+    bool opened = queue.Open(path, false, &error, &damaged);
+    if (!opened && damaged) {
+        // Kept for inspection, out of the way, so this and later runs queue again.
+        std::string aside = AnalyticsQueue::MoveAside(path);
+        if (!aside.empty()) {
+            Log::Error("Analytics queue %s could not be read (%s); moved it to %s and started a fresh queue",
+                       path.c_str(), error.c_str(), aside.c_str());
+            opened = queue.Open(path, false, &error);
+        }
+    }
+    if (!opened) {
         Log::Error("Analytics queue %s cannot be opened (%s); events are kept in memory for this run",
                    path.c_str(), error.c_str());
         queue.Open(":memory:", false, nullptr);

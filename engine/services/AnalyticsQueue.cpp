@@ -38,37 +38,52 @@ std::string AnalyticsQueue::PathIn(const std::string& dataDir) {
     return (std::filesystem::path(dataDir) / "analytics.db").string();
 }
 
-bool AnalyticsQueue::Open(const std::string& path, bool mustExist, std::string* error) {
+bool AnalyticsQueue::Open(const std::string& path, bool mustExist, std::string* error, bool* damaged) {
     Close();
-    int flags = mustExist ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (error) *error = db_ ? sqlite3_errmsg(db_) : "cannot open";
+    if (damaged) *damaged = false;
+    auto fail = [&](bool isDamaged, const std::string& why) {
+        if (error) *error = why;
+        if (damaged) *damaged = isDamaged;
         Close();
         return false;
-    }
+    };
+    auto isDamage = [](int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; };
+    int flags = mustExist ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr); rc != SQLITE_OK)
+        return fail(isDamage(rc), db_ ? sqlite3_errmsg(db_) : "cannot open");
     sqlite3_busy_timeout(db_, 2000);
     if (!mustExist) {
         // WAL with normal sync: an event survives a crash of the program once appended.
         Exec(db_, "PRAGMA journal_mode=WAL");
         Exec(db_, "PRAGMA synchronous=NORMAL");
-        if (!Exec(db_,
-                  "CREATE TABLE IF NOT EXISTS events("
-                  " seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, time_ms INTEGER NOT NULL,"
-                  " name TEXT NOT NULL, param TEXT NOT NULL, numeric INTEGER NOT NULL,"
-                  " text_value TEXT, number_value REAL)")) {
-            if (error) *error = sqlite3_errmsg(db_);
-            Close();
-            return false;
-        }
-    } else {
-        Statement probe(db_, "SELECT count(*) FROM events");
-        if (!probe) {
-            if (error) *error = sqlite3_errmsg(db_);
-            Close();
-            return false;
-        }
+        if (sqlite3_exec(db_,
+                         "CREATE TABLE IF NOT EXISTS events("
+                         " seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, time_ms INTEGER NOT NULL,"
+                         " name TEXT NOT NULL, param TEXT NOT NULL, numeric INTEGER NOT NULL,"
+                         " text_value TEXT, number_value REAL)",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(isDamage(sqlite3_extended_errcode(db_) & 0xff), sqlite3_errmsg(db_));
+        // A damaged file often opens fine and fails only here.
+        Statement check(db_, "PRAGMA quick_check");
+        if (!check || sqlite3_step(check.get()) != SQLITE_ROW || Column(check.get(), 0) != "ok")
+            return fail(true, "the file fails its integrity check");
+    }
+    // Every column the queue reads and writes, so a table of another program
+    // (or an older layout) is found now rather than losing each event later.
+    Statement probe(db_, "SELECT seq, uid, time_ms, name, param, numeric, text_value, number_value FROM events LIMIT 0");
+    if (!probe) {
+        const int code = sqlite3_extended_errcode(db_) & 0xff;
+        return fail(!mustExist || isDamage(code), std::string("not an analytics queue: ") + sqlite3_errmsg(db_));
     }
     return true;
+}
+
+std::string AnalyticsQueue::MoveAside(const std::string& path) {
+    std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+    if (std::rename(path.c_str(), aside.c_str()) != 0) return "";
+    // The WAL files belong to the damaged file; a fresh queue must not replay them.
+    for (const char* suffix : {"-wal", "-shm"}) std::rename((path + suffix).c_str(), (aside + suffix).c_str());
+    return aside;
 }
 
 void AnalyticsQueue::Close() {

@@ -33,7 +33,12 @@ public:
     // Opens the queue file (creating it unless `mustExist`); false with `error`
     // set when it cannot. Readers open it the same way: the queue works in WAL
     // mode, so a reader and the running program do not block each other.
-    bool Open(const std::string& path, bool mustExist, std::string* error);
+    // A file that is no SQLite database, fails its integrity check or holds an
+    // events table of another shape sets `damaged` (it cannot be used as it is).
+    bool Open(const std::string& path, bool mustExist, std::string* error, bool* damaged = nullptr);
+    // Renames a damaged queue file (and its WAL files) to PATH.corrupt-TIME so a
+    // fresh queue can start; returns the new name, empty when it could not.
+    static std::string MoveAside(const std::string& path);
     void Close();
     bool isOpen() const { return db_ != nullptr; }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/services/Http.h"
 #include "engine/services/Settings.h"
 
 extern char** environ;
@@ -47,7 +48,8 @@ bool SpawnXdgOpen(const std::string& address) {
     int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        Log::Error("Cannot open %s: xdg-open could not be started (%s)", address.c_str(), std::strerror(rc));
+        Log::Error("Cannot open %s: xdg-open could not be started (%s)", LogField(http::Redacted(address)).c_str(),
+                   std::strerror(rc));
         return false;
     }
     // Reaped in the background so no zombie is left behind.
@@ -78,10 +80,11 @@ bool IsOpenableUrl(const std::string& address) {
 bool OpenURL(const std::string& address) {
     if (!IsOpenableUrl(address)) {
         Log::Warning("OpenURL refused \"%s\": only http and https addresses without spaces are opened",
-                     address.c_str());
+                     LogField(address).c_str());
         return false;
     }
-    Log::Info("Opening %s", address.c_str());
+    // Query strings and user names may carry personal data: the log shows neither.
+    Log::Info("Opening %s", LogField(http::Redacted(address)).c_str());
     if (auto& opener = Opener()) return opener(address);
     return SpawnXdgOpen(address);
 }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
 #include "engine/services/Http.h"
 
@@ -197,6 +198,16 @@ void JsonToMap(const json& j, std::map<std::string, std::string>& out) {
 
 std::string StatePath(const std::string& dataDir) { return (fs::path(dataDir) / "remote_config.json").string(); }
 
+// A stored time in milliseconds; numbers of any size read, saturated to int64.
+int64_t StoredMs(const json& doc, const char* key) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return 0;
+    if (it->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), INT64_MAX));
+    if (it->is_number_integer()) return it->get<int64_t>();
+    return 0;
+}
+
+
 }  // namespace
 
 RemoteConfigClient::RemoteConfigClient(const std::string& dataDir, const RemoteConfigSettings& settings)
@@ -231,13 +242,32 @@ void RemoteConfigClient::LoadState() {
     };
     if (auto it = doc.find("fetched"); it != doc.end()) JsonToMap(*it, fetched_);
     if (auto it = doc.find("active"); it != doc.end()) JsonToMap(*it, active_);
-    fetchedTime_ = FromMs(num("fetchedTimeMs"));
-    activeTime_ = FromMs(num("activeTimeMs"));
-    info_.fetchTime = FromMs(num("fetchTimeMs"));
-    info_.throttledEndTime = FromMs(num("throttledEndTimeMs"));
+
+    // Stored times come from an earlier run whose clock may have been wrong (or
+    // from a damaged file): none may lie in the future, and a throttle may not
+    // outlast the longest wait a server can ask for. Clamped in milliseconds,
+    // before they become time points, so no value can overflow.
+    const int64_t nowMs = ToMs(WallClock::now());
+    const int64_t latestEndMs = nowMs + static_cast<int64_t>(kMaxThrottleSeconds * 1000);
+    auto clamp = [](int64_t ms, int64_t hi) { return std::clamp<int64_t>(ms, 0, std::max<int64_t>(hi, 0)); };
+    const int64_t storedFetched = StoredMs(doc, "fetchedTimeMs"), storedActive = StoredMs(doc, "activeTimeMs");
+    const int64_t storedFetch = StoredMs(doc, "fetchTimeMs"), storedEnd = StoredMs(doc, "throttledEndTimeMs");
+    int64_t fetched = clamp(storedFetched, nowMs), active = clamp(storedActive, nowMs);
+    // Values fetched but never activated stay waiting for activation.
+    if (storedActive < storedFetched && fetched > 0 && active >= fetched) active = fetched - 1;
+    const int64_t fetch = clamp(storedFetch, nowMs), end = clamp(storedEnd, latestEndMs);
+    fetchedTime_ = FromMs(fetched);
+    activeTime_ = FromMs(active);
+    info_.fetchTime = FromMs(fetch);
+    info_.throttledEndTime = FromMs(end);
     int64_t status = num("lastFetchStatus"), reason = num("lastFetchFailureReason");
     if (status >= 0 && status <= 2) info_.lastFetchStatus = static_cast<LastFetchStatus>(status);
     if (reason >= 0 && reason <= 2) info_.lastFetchFailureReason = static_cast<FetchFailureReason>(reason);
+    if (fetched != storedFetched || active != storedActive || fetch != storedFetch || end != storedEnd) {
+        Log::Warning("Remote config state %s held times outside now and the longest throttle; corrected",
+                     path.c_str());
+        SaveState();
+    }
 }
 
 void RemoteConfigClient::SaveState() {
@@ -251,20 +281,12 @@ void RemoteConfigClient::SaveState() {
                 {"lastFetchStatus", static_cast<int>(info_.lastFetchStatus)},
                 {"lastFetchFailureReason", static_cast<int>(info_.lastFetchFailureReason)}};
     std::string path = StatePath(dataDir_);
-    std::string tmp = path + ".tmp";
     std::error_code ec;
     fs::create_directories(dataDir_, ec);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2, ' ', false, json::error_handler_t::replace);
-        if (!out.good()) {
-            Log::Warning("Remote config state %s could not be written", path.c_str());
-            return;
-        }
-    }
-    // Replace in one step so a crash never leaves half a file.
-    fs::rename(tmp, path, ec);
-    if (ec) Log::Warning("Remote config state %s could not be written: %s", path.c_str(), ec.message().c_str());
+    // Whole or not at all: on a full disk the previous state stays.
+    std::string error;
+    if (!WriteFileAtomically(path, doc.dump(2, ' ', false, json::error_handler_t::replace), &error))
+        Log::Warning("Remote config state not saved, the previous one is kept: %s", error.c_str());
 }
 
 Task RemoteConfigClient::CheckAndFixDependenciesAsync() {
@@ -336,7 +358,7 @@ bool RemoteConfigClient::ParseEntries(const std::string& body, std::map<std::str
         else if (v.is_number()) out[it.key()] = v.dump();
         else
             Log::Warning("Remote config value for \"%s\" is not a text, number or boolean; ignored",
-                         it.key().c_str());
+                         LogField(it.key()).c_str());
     }
     return true;
 }

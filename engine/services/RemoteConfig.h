@@ -143,6 +143,11 @@ public:
     ConfigInfo Info() const;
     ConfigValue GetValue(const std::string& key) const;
 
+    // Reads a server answer ({"entries": {...}} or a flat object) into key and
+    // value texts; false with a reason when it is not one. Values of other
+    // kinds are skipped with one warning each.
+    static bool ParseEntries(const std::string& body, std::map<std::string, std::string>& out, std::string& why);
+
     // Used when the server's 429 answer carries no usable retry time.
     static constexpr double kDefaultThrottleSeconds = 60;
     static constexpr double kMaxThrottleSeconds = 24 * 3600;
@@ -151,7 +156,6 @@ private:
     void LoadState();
     void SaveState();  // under stateMutex_
     void DoFetch(const Task& task, std::chrono::seconds cacheExpiration);
-    bool ParseEntries(const std::string& body, std::map<std::string, std::string>& out, std::string& why);
 
     std::string dataDir_;
     RemoteConfigSettings settings_;

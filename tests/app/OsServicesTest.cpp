@@ -56,6 +56,16 @@ TEST_F(OsServicesTest, OpenerGetsTheAddressAndRefusalsNeverReachIt) {
     EXPECT_EQ(log->Count("OpenURL refused \"file:///etc/passwd\": only http and https addresses without spaces are opened"), 1);
 }
 
+TEST_F(OsServicesTest, LogLinesShowNoQueryUserOrControlCharacters) {
+    Application::SetOpener([](const std::string&) { return true; });
+    EXPECT_TRUE(Application::OpenURL("https://me:secret@example.com/page?token=abc#top"));
+    EXPECT_EQ(log->Count("Opening https://example.com/page"), 1);
+    EXPECT_FALSE(Application::OpenURL("x\n[error] forged\x1b[2J"));
+    EXPECT_EQ(log->Count("OpenURL refused \"x\\n[error] forged\\x1b[2J\": only http and https addresses without spaces "
+                         "are opened"),
+              1);
+}
+
 TEST_F(OsServicesTest, XdgOpenGetsTheAddressAsOneArgumentWithoutAShell) {
     // A stand-in xdg-open on PATH writes out the arguments it was given.
     std::string bin = temp->File("bin");

@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplayErrors,
                                            BadLine{"move 0.1 0.2 1.5", "move needs X Y"},
                                            BadLine{"wait -1", "wait needs"},
                                            BadLine{"wait", "wait needs"},
+                                           // ~463 days: the frame count would not fit an int.
+                                           BadLine{"wait 40000000", "wait needs one number of seconds (0 to 86400)"},
+                                           BadLine{"wait 1e300", "wait needs one number of seconds (0 to 86400)"},
                                            BadLine{"key warp", "unknown key name 'warp'"},
                                            BadLine{"click", "click needs"},
                                            BadLine{"quit now", "quit takes no arguments"},
@@ -108,6 +111,13 @@ TEST_F(ReplayPlay, AScriptEndingInAWaitFinishesOnlyOnceTheWaitHasPassed) {
     }
     Frame(p);
     EXPECT_TRUE(p.finished());
+}
+
+TEST_F(ReplayPlay, TheLongestWaitIsNotSkippedEvenAtATinyFrameTime) {
+    ReplayPlayer p = Make("wait 86400\ntap 0.5 0.5\n");
+    for (int i = 0; i < 3; ++i) p.Step(1e-6f, {540, 960});  // billions of frames
+    EXPECT_FALSE(p.finished());
+    EXPECT_FALSE(p.failed());
 }
 
 TEST_F(ReplayPlay, TapAndKeyReleaseInTheNextFrame) {

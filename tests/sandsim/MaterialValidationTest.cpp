@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "sandsim/MaterialAssets.h"
+#include "engine/render/Image.h"
 #include "sandsim/MaterialEditor.h"
+#include "sandsim/PngFile.h"
 #include "sandsim/ParticleObjectDefaults.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/PngBomb.h"
 
 namespace sandsmash::testing {
 namespace {
@@ -23,6 +26,13 @@ std::string Nested(const std::string& open, const std::string& close, int depth)
     for (int i = 0; i < depth; ++i) text += open;
     for (int i = 0; i < depth; ++i) text += close;
     return text;
+}
+
+// A JSON array of `count` copies of `entry`.
+std::string Many(const std::string& entry, int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) text += (i ? "," : "") + entry;
+    return text + "]";
 }
 
 class Validation : public EngineTest {
@@ -76,8 +86,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FloatOutOfRange", R"({"life": {"chance": 1e300}})",
                 "life.chance: value 1e+300 is outside the range of a 32-bit float"},
         BadFile{"NegativeFloatOutOfRange", R"({"colors": {"colorKeys": [{"time": -1e39}]}})",
-                "colors.colorKeys[0].time: value -1e+39 is outside the range of a 32-bit float"}),
+                "colors.colorKeys[0].time: value -1e+39 is outside the range of a 32-bit float"},
+        // Every entry costs work on every step, so arrays are bounded.
+        BadFile{"TooManyMoveChecks", R"({"moveChecks": )" + Many(R"({"moveDirection": "Down"})", 20000) + "}",
+                "moveChecks: 20000 entries, more than the 256 allowed"},
+        BadFile{"TooManyCollisions", R"({"collision": )" + Many("{}", 257) + "}",
+                "collision: 257 entries, more than the 256 allowed"},
+        BadFile{"TooManyColourKeys", R"({"colors": {"colorKeys": )" + Many("{}", 300) + "}}",
+                "colors.colorKeys: 300 entries, more than the 256 allowed"},
+        BadFile{"TooManyAlphaKeys", R"({"colors": {"alphaKeys": )" + Many("{}", 257) + "}}",
+                "colors.alphaKeys: 257 entries, more than the 256 allowed"},
+        BadFile{"TooManyCurveKeys", R"({"life": {"deathColorCurve": )" + Many("{}", 1000) + "}}",
+                "life.deathColorCurve: 1000 entries, more than the 256 allowed"},
+        // Textures are files of the materials folder; nothing outside is read or shown.
+        BadFile{"AbsoluteTexture", R"({"texture": "/etc/passwd"})",
+                "texture: the texture must name a file inside the materials folder"},
+        BadFile{"ParentTexture", R"({"texture": "../secret.png"})",
+                "texture: the texture must name a file inside the materials folder"},
+        BadFile{"HiddenParentTexture", R"({"texture": {"file": "a/../../secret.png"}})",
+                "texture: the texture must name a file inside the materials folder"},
+        BadFile{"EmptyTexture", R"({"texture": ""})",
+                "texture: the texture must name a file inside the materials folder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Validation, ArraysUpToTheLimitAreAccepted) {
+    Write("Full.json", R"({"moveChecks": )" + Many(R"({"moveDirection": "Down"})", 256) + "}");
+    auto library = MaterialLibrary::LoadDirectory(temp->path().string());
+    ASSERT_EQ(library->materials().size(), 1u);
+    EXPECT_EQ(library->materials()[0]->moveChecks.size(), 256u);
+    EXPECT_TRUE(log->Texts(LogLevel::Error).empty());
+}
+
+TEST_F(Validation, TextureClaimingAHugeSizeIsRefusedBeforeItIsRead) {
+    WritePreset("Sand", "Good");
+    WritePngClaiming(temp->File("bomb.png"), 32768, 32767);
+    Write("Bad.json", R"({"texture": "bomb.png"})");
+    auto library = MaterialLibrary::LoadDirectory(temp->path().string());
+    ASSERT_EQ(library->materials().size(), 1u);
+    auto errors = log->Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], temp->File("Bad.json") + ": texture: image " + (temp->path() / "bomb.png").string() +
+                             " is 32768x32767, larger than allowed (8192 pixels a side, 16777216 pixels in all)");
+}
+
+TEST_F(Validation, TextureInASubfolderIsRead) {
+    std::filesystem::create_directories(temp->path() / "pictures");
+    Image image(4, 2);
+    ASSERT_TRUE(WritePng(image, temp->File("pictures/grain.png")));
+    Write("Grainy.json", R"({"texture": "pictures/grain.png"})");
+    auto library = MaterialLibrary::LoadDirectory(temp->path().string());
+    ASSERT_EQ(library->materials().size(), 1u);
+    ASSERT_NE(library->materials()[0]->texture, nullptr);
+    EXPECT_EQ(library->materials()[0]->texture->width(), 4);
+}
 
 TEST_F(Validation, NestingAsDeepAsAMaterialNeedsIsAccepted) {
     json doc;

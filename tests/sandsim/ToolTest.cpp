@@ -57,6 +57,25 @@ TEST_F(Tool, NewMaterialWritesThePresetAndItsNoteVerbatim) {
     EXPECT_EQ(Run("material new Sand Goo.json --force").code, 0);
 }
 
+TEST_F(Tool, EveryCommandAnswersHelpWithItsUsage) {
+    for (const char* command : {"sim", "material", "analytics"})
+        for (const char* flag : {"--help", "-h"}) {
+            Output out = Run(std::string(command) + " " + flag);
+            EXPECT_EQ(out.code, 0) << command << " " << flag << ": " << out.text;
+            EXPECT_EQ(out.text.rfind("usage:", 0), 0u) << out.text;
+            EXPECT_NE(out.text.find("sandsmash-tool " + std::string(command)), std::string::npos) << out.text;
+        }
+}
+
+TEST_F(Tool, SimGridBeyondTheImageLimitsIsRefusedBeforeAllocating) {
+    Output out = Run("sim --size 100000x100000 --steps 1");
+    EXPECT_EQ(out.code, 2) << out.text;
+    EXPECT_NE(out.text.find("error: a grid of 100000x100000 cells is larger than allowed (8192 cells a side, "
+                            "16777216 in all)"),
+              std::string::npos)
+        << out.text;
+}
+
 TEST_F(Tool, EmptyMaterialIsNamedNewParticle) {
     Output out = Run("material new Empty");
     ASSERT_EQ(out.code, 0) << out.text;

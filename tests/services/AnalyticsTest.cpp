@@ -1,4 +1,8 @@
+#include <sqlite3.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -207,6 +211,82 @@ TEST(AnalyticsQueueTest, PagesInOrderAndDescribesOneEventALine) {
     ASSERT_TRUE(q.Remove({first[0].seq}));
     EXPECT_EQ(q.Count(), 4);
 }
+
+}  // namespace
+}  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+struct DamagedQueue {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+void Garbage(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 500; ++i) out << "not a database ";
+}
+
+void SqlFile(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void ForeignEvents(const std::string& path) { SqlFile(path, "CREATE TABLE events(id INTEGER, payload BLOB)"); }
+void OlderLayout(const std::string& path) {
+    SqlFile(path, "CREATE TABLE events(seq INTEGER PRIMARY KEY, uid TEXT, name TEXT, param TEXT)");
+}
+void Truncated(const std::string& path) {
+    SqlFile(path,
+            "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, time_ms INTEGER NOT NULL,"
+            " name TEXT NOT NULL, param TEXT NOT NULL, numeric INTEGER NOT NULL, text_value TEXT, number_value REAL);"
+            "CREATE TABLE pad(x TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+            " INSERT INTO pad SELECT hex(randomblob(64)) FROM n;");
+    std::filesystem::resize_file(path, 4096 + 100);  // cut inside the second page
+}
+
+class DamagedQueueFile : public AnalyticsTest, public ::testing::WithParamInterface<DamagedQueue> {};
+
+TEST_P(DamagedQueueFile, IsMovedAsideOnceAndEventsAreKeptAgain) {
+    std::filesystem::create_directories(Data());
+    const std::string path = AnalyticsQueue::PathIn(Data());
+    GetParam().make(path);
+    {
+        AnalyticsClient client;
+        client.Open(Data(), AnalyticsSettings{});
+        for (int i = 0; i < 3; ++i) client.LogEvent("screen", "p", std::to_string(i));
+    }
+    EXPECT_EQ(Queue().size(), 3u);
+    auto errors = log->Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Analytics queue " + path + " could not be read (", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("; moved it to " + path + ".corrupt-"), std::string::npos) << errors[0];
+    int aside = 0;
+    for (auto& entry : std::filesystem::directory_iterator(Data()))
+        aside += entry.path().filename().string().rfind("analytics.db.corrupt-", 0) == 0;
+    EXPECT_GE(aside, 1);
+
+    // The next run uses the fresh queue without complaint.
+    log->Clear();
+    {
+        AnalyticsClient again;
+        again.Open(Data(), AnalyticsSettings{});
+        again.LogEvent("screen", "p", "3");
+    }
+    EXPECT_EQ(Queue().size(), 4u);
+    EXPECT_TRUE(log->Texts(LogLevel::Error).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedQueueFile,
+                         ::testing::Values(DamagedQueue{"NotADatabase", Garbage},
+                                           DamagedQueue{"ForeignTable", ForeignEvents},
+                                           DamagedQueue{"OlderLayout", OlderLayout},
+                                           DamagedQueue{"Truncated", Truncated}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sandsmash

@@ -1,4 +1,8 @@
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/services/RemoteConfig.h"
 #include "tests/services/LoopbackServer.h"
@@ -207,6 +211,137 @@ TEST_F(RemoteConfigTest, OversizedAnswerIsAnErrorAndNotKept) {
     ASSERT_TRUE(fetch.Wait(10));
     EXPECT_TRUE(fetch.IsFaulted());
     EXPECT_EQ(client.Info().lastFetchFailureReason, FetchFailureReason::Error);
+}
+
+}  // namespace
+}  // namespace sandsmash
+
+namespace sandsmash {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::now().time_since_epoch()).count();
+}
+
+TEST_F(RemoteConfigTest, FullDiskKeepsTheStoredStateWhole) {
+    const std::string answer = temp->File("rc.json");
+    std::ofstream(answer) << R"({"entries": {"IsAdsEnableGoogle_Version5": "false"}})";
+    {
+        RemoteConfigClient first(Data(), At("file://" + answer));
+        ASSERT_TRUE(first.FetchAsync(0s).Wait(5));
+        ASSERT_TRUE(first.ActivateAsync().Wait(5));
+    }
+    const std::string state = Data() + "/remote_config.json";
+    const std::string good = ReadAll(state);
+    ASSERT_NE(good.find("IsAdsEnableGoogle_Version5"), std::string::npos);
+
+    // The next save's temporary file meets a full disk.
+    fs::create_symlink("/dev/full", state + ".tmp");
+    std::ofstream(answer) << R"({"entries": {"IsAdsEnableGoogle_Version5": "true", "more": "values"}})";
+    {
+        RemoteConfigClient second(Data(), At("file://" + answer));
+        ASSERT_TRUE(second.FetchAsync(0s).Wait(5));
+    }
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+    EXPECT_EQ(ReadAll(state), good);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(state + ".tmp")));
+    auto warnings = log->Texts(LogLevel::Warning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings[0].rfind("Remote config state not saved, the previous one is kept: cannot write " + state, 0),
+              0u)
+        << warnings[0];
+
+    RemoteConfigClient third(Data(), At("file:///nonexistent"));
+    ASSERT_TRUE(third.SetDefaultsAsync({}).Wait(5));
+    EXPECT_EQ(third.GetValue("IsAdsEnableGoogle_Version5").StringValue(), "false");
+}
+
+struct StoredTimes {
+    const char* name;
+    std::string fetched, active, fetch, throttledEnd;  // JSON numbers (ms)
+};
+
+class StoredTimesAreClamped : public RemoteConfigTest, public ::testing::WithParamInterface<StoredTimes> {};
+
+// A clock once set forward, or a damaged file, must not block fetching or
+// activation, nor overflow the conversion to time points.
+TEST_P(StoredTimesAreClamped, ToNowAndTheLongestThrottleAndAreRewritten) {
+    const StoredTimes& c = GetParam();
+    fs::create_directories(Data());
+    std::ofstream(Data() + "/remote_config.json")
+        << R"({"fetched": {"IsAdsEnableGoogle_Version5": "true"}, "active": {"IsAdsEnableGoogle_Version5": "true"},)"
+        << R"("fetchedTimeMs": )" << c.fetched << R"(, "activeTimeMs": )" << c.active << R"(, "fetchTimeMs": )"
+        << c.fetch << R"(, "throttledEndTimeMs": )" << c.throttledEnd
+        << R"(, "lastFetchStatus": 0, "lastFetchFailureReason": 0})";
+    const std::string answer = temp->File("rc.json");
+    std::ofstream(answer) << R"({"entries": {"IsAdsEnableGoogle_Version5": "false"}})";
+
+    RemoteConfigClient client(Data(), At("file://" + answer));
+    ASSERT_TRUE(client.SetDefaultsAsync({}).Wait(5));  // the stored state is read first
+    const auto now = WallClock::now();
+    ConfigInfo info = client.Info();
+    EXPECT_LE(info.fetchTime, now);
+    EXPECT_GE(info.fetchTime.time_since_epoch().count(), 0);
+    EXPECT_LE(info.throttledEndTime, now + std::chrono::seconds(24 * 3600));
+    EXPECT_GE(info.throttledEndTime.time_since_epoch().count(), 0);
+    EXPECT_TRUE(log->Contains("Remote config state " + Data() + "/remote_config.json" +
+                              " held times outside now and the longest throttle; corrected"));
+
+    // Rewritten sane: the next start reads it without correcting again.
+    auto stored = nlohmann::json::parse(ReadAll(Data() + "/remote_config.json"));
+    for (const char* key : {"fetchedTimeMs", "activeTimeMs", "fetchTimeMs"})
+        EXPECT_LE(stored[key].get<int64_t>(), NowMs()) << key;
+    EXPECT_LE(stored["throttledEndTimeMs"].get<int64_t>(), NowMs() + 24 * 3600 * 1000LL);
+
+    // Unless a throttle is still running, a fetch goes out and activates now.
+    if (info.throttledEndTime <= now) {
+        ASSERT_TRUE(client.FetchAsync(0s).Wait(5));
+        ASSERT_TRUE(client.ActivateAsync().Wait(5));
+        EXPECT_EQ(client.GetValue("IsAdsEnableGoogle_Version5").StringValue(), "false");
+    }
+}
+
+const std::string kIn30Days = std::to_string(NowMs() + 30LL * 24 * 3600 * 1000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredTimesAreClamped,
+    ::testing::Values(StoredTimes{"ActiveTimeAMonthAhead", "1000", kIn30Days, "1000", "0"},
+                      StoredTimes{"EverythingAMonthAhead", kIn30Days, kIn30Days, kIn30Days, "0"},
+                      StoredTimes{"ThrottledUntil2255", "1000", "1000", "1000", "9000000000000"},
+                      StoredTimes{"BeyondTimePoints", "9300000000000", "-9300000000000", "9223372036854775807",
+                                  "-9223372036854775808"},
+                      StoredTimes{"BeyondInt64", "18446744073709551615", "1e30", "-1e30", "18446744073709551615"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemoteConfigTest, SaneStoredTimesAreLeftAsTheyAre) {
+    std::ofstream(temp->File("rc.json")) << R"({"entries": {"a": "1"}})";
+    {
+        RemoteConfigClient first(Data(), At("file://" + temp->File("rc.json")));
+        ASSERT_TRUE(first.FetchAsync(0s).Wait(5));
+        ASSERT_TRUE(first.ActivateAsync().Wait(5));
+    }
+    RemoteConfigClient second(Data(), At("file:///nonexistent"));
+    ASSERT_TRUE(second.SetDefaultsAsync({}).Wait(5));
+    EXPECT_TRUE(log->Texts(LogLevel::Warning).empty());
+    EXPECT_EQ(second.GetValue("a").StringValue(), "1");
+}
+
+TEST_F(RemoteConfigTest, KeyNamesOfABadAnswerAreLoggedEscaped) {
+    std::ofstream(temp->File("rc.json")) << R"({"entries": {"x\n[error] forged\u001b[2J": [1]}})";
+    RemoteConfigClient client(Data(), At("file://" + temp->File("rc.json")));
+    ASSERT_TRUE(client.FetchAsync(0s).Wait(5));
+    EXPECT_EQ(log->Texts(LogLevel::Warning),
+              std::vector<std::string>{
+                  "Remote config value for \"x\\n[error] forged\\x1b[2J\" is not a text, number or boolean; ignored"});
 }
 
 }  // namespace

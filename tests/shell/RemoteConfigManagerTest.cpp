@@ -55,7 +55,7 @@ protected:
 
 TEST_F(RemoteConfigManagerTest, SuccessfulFetchWritesItsLinesAndReadsTheActiveValue) {
     LoopbackServer server([](const auto&) {
-        return LoopbackServer::Reply{200, R"({"entries": {"IsAdsEnableGoogle_Version5": "true"}})", {}, 0};
+        return LoopbackServer::Reply{200, R"({"entries": {"IsAdsEnableGoogle_Version5": "false"}})", {}, 0};
     });
     UseAddress(server.Url("/config"));
     auto* m = Run();
@@ -65,23 +65,24 @@ TEST_F(RemoteConfigManagerTest, SuccessfulFetchWritesItsLinesAndReadsTheActiveVa
                                                             "Fetch completed successfully!"}));
     ConfigInfo info = m->client()->Info();
     EXPECT_TRUE(log->Contains("Remote data loaded and ready (last fetch time " + FormatDateTime(info.fetchTime) + ")."));
-    engine.reset();  // waits for the completion still running
-    // The activation was not awaited: this first run read the still empty active
-    // configuration, in which the key has no value, so the switch went off.
+    engine.reset();  // waits for the completions still queued
+    // ShowData ran once the activation had: the value fetched now counts now.
     EXPECT_FALSE(RemoteConfigManager::IsAdsEnable);
 }
 
-TEST_F(RemoteConfigManagerTest, ServerChangeTakesEffectFromTheNextRun) {
+TEST_F(RemoteConfigManagerTest, ServerChangeTakesEffectInTheRunThatFetchedIt) {
+    // "true" first: with nothing active yet, a switch read before the
+    // activation would have gone off.
     UseAddress(WriteConfig("true"));
     OneRun();
-    EXPECT_FALSE(RemoteConfigManager::IsAdsEnable);  // nothing active yet
-    RemoteConfigManager::IsAdsEnable = true;         // a new program start
-    UseAddress(WriteConfig("false"));
+    EXPECT_TRUE(RemoteConfigManager::IsAdsEnable);
+    UseAddress(WriteConfig("false"));  // an emergency "ads off"
     OneRun();
-    EXPECT_TRUE(RemoteConfigManager::IsAdsEnable);   // last run's "true" was active
-    RemoteConfigManager::IsAdsEnable = true;
+    EXPECT_FALSE(RemoteConfigManager::IsAdsEnable);
+    RemoteConfigManager::IsAdsEnable = true;  // a new program start
+    UseAddress(WriteConfig("true"));
     OneRun();
-    EXPECT_FALSE(RemoteConfigManager::IsAdsEnable);  // now "false" is
+    EXPECT_TRUE(RemoteConfigManager::IsAdsEnable);
 }
 
 struct FailCase {
@@ -145,8 +146,10 @@ TEST_F(RemoteConfigManagerTest, GarbageValueLeavesTheSwitchAsItIs) {
     UseAddress(WriteConfig("maybe\\u0007"));
     OneRun();
     RemoteConfigManager::IsAdsEnable = true;
-    OneRun();  // "maybe" is active now
+    OneRun();  // "maybe" is still the active value
     EXPECT_TRUE(RemoteConfigManager::IsAdsEnable);
+    EXPECT_TRUE(log->Contains("Remote config value IsAdsEnableGoogle_Version5 = \"maybe\\x07\" is not a boolean; "
+                              "the ads switch stays on"));
     bool warned = false;
     for (auto& w : log->Texts(LogLevel::Warning)) warned |= w.find("is not a boolean") != std::string::npos;
     EXPECT_TRUE(warned);
