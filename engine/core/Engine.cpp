@@ -511,7 +511,7 @@ void Engine::ProcessLoads() {
                 buildTarget_ = nullptr;
             }
             ActivateLoadedScene(load);
-            loads_.erase(loads_.begin());
+            loads_.pop_front();
             continue;
         }
         if (!load.builderRan) {
@@ -526,7 +526,7 @@ void Engine::ProcessLoads() {
         load.op->progress = 0.9f * static_cast<float>(done) / static_cast<float>(total + 1);
         if (load.stagesDone == load.build->stages_.size()) {
             ActivateLoadedScene(load);
-            loads_.erase(loads_.begin());
+            loads_.pop_front();
         }
         return;
     }

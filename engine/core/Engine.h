@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,7 +192,9 @@ private:
     RoutineId nextRoutineId_ = 1;
     std::vector<DelayedCall> delayed_;
     std::vector<ObjectId> destroyQueue_;
-    std::vector<PendingLoad> loads_;
+    // A deque, so a load asked for while another wakes its scene (from Awake or a
+    // stage) keeps the one in progress where it is.
+    std::deque<PendingLoad> loads_;
     int deferDepth_ = 0;
 
     struct BuildEntry {

@@ -196,6 +196,35 @@ TEST_F(Lifecycle, AsyncLoadReportsRisingProgressThenReplacesTheScene) {
     EXPECT_TRUE(log->Contains("Scene 'Missing' couldn't be loaded because it is not in the build list"));
 }
 
+// A component that asks for the next scene as it wakes, while its own scene is
+// being activated: the first load still reports done and the second one follows.
+TEST_F(Lifecycle, ALoadAskedForWhileAnAsyncSceneWakesFinishesBoth) {
+    struct Opener : Component {
+        std::shared_ptr<AsyncOperation> next;
+        void Awake() override {
+            // Enough loads that the queue's storage would move if it could.
+            for (int i = 0; i < 8; ++i) next = Engine::Current()->LoadSceneAsync("Second");
+        }
+    };
+    engine->AddScene("First", [](SceneBuild& b) {
+        b.Stage([] { GameObject::Create("opener")->AddComponent<Opener>(); });
+    });
+    engine->AddScene("Second", [](SceneBuild&) { GameObject::Create("second"); });
+    auto first = engine->LoadSceneAsync("First");
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 10 && !first->isDone; ++i) engine->Frame(0.01f);
+    ASSERT_TRUE(first->isDone);
+    EXPECT_FLOAT_EQ(first->progress, 1.0f);
+    auto openers = engine->FindObjectsOfType<Opener>();
+    ASSERT_EQ(openers.size(), 1u);
+    auto* opener = openers[0];
+    ASSERT_NE(opener, nullptr);
+    auto next = opener->next;
+    for (int i = 0; i < 60 && !next->isDone; ++i) engine->Frame(0.01f);
+    EXPECT_TRUE(next->isDone);
+    EXPECT_EQ(engine->activeScene().name, "Second");
+}
+
 TEST_F(Lifecycle, ObjectsInAStagingSceneWaitForActivationToAwake) {
     engine->AddScene("Next", [](SceneBuild& b) {
         b.Stage([] { AddRecorder(GameObject::Create("n"), "n"); });
