@@ -747,8 +747,18 @@ void ParticleLogic::DrawParticles() {
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
         // (its pixels keep their last colours, and its changed cells wait for it
         // to wake) always starts at its first column.
+        int lastChunkRow = -1;
+        bool rowAwake = false;
         for (int y = 0; y < height; ++y) {
             const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
+            // A row of chunks that all sleep has nothing to draw in any of its cell rows.
+            if (chunkRow_[y] != lastChunkRow) {
+                lastChunkRow = chunkRow_[y];
+                rowAwake = false;
+                for (int c = 0; c < chunkCols && !rowAwake; ++c)
+                    rowAwake = chunkRow[c].updatedLastFrame || chunkRow[c].updated;
+            }
+            if (!rowAwake) continue;
             const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
             for (int x0 = 0; x0 < width; x0 += jump + 1) {
                 const Chunk& chunk = chunkRow[chunkCol_[x0]];
