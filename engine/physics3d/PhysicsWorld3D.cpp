@@ -51,6 +51,30 @@ public:
     }
 };
 
+// A hull of few corners boxed by its corners as they lie now, not by its
+// turned local box: a turned piece's box is up to 1.7 times too wide along each
+// axis, which in a heap of rubble gives several times the pairs to test.
+class TightHull : public btConvexHullShape {
+public:
+    static constexpr int kMaxPoints = 16;
+    using btConvexHullShape::btConvexHullShape;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        const int n = getNumPoints();
+        if (n == 0 || n > kMaxPoints) return btConvexHullShape::getAabb(t, aabbMin, aabbMax);
+        const btVector3* p = getUnscaledPoints();
+        const btVector3& s = getLocalScaling();
+        aabbMin = aabbMax = t(p[0] * s);
+        for (int i = 1; i < n; ++i) {
+            const btVector3 w = t(p[i] * s);
+            aabbMin.setMin(w);
+            aabbMax.setMax(w);
+        }
+        const btVector3 m(getMargin(), getMargin(), getMargin());
+        aabbMin -= m;
+        aabbMax += m;
+    }
+};
+
 struct ShapeData {
     std::vector<btScalar> vertices;
     std::vector<int> indices;
@@ -225,7 +249,7 @@ struct PhysicsWorld3D::Impl {
                     data->vertices[i * 3 + 2] = v[i].z * scale.z;
                 }
                 if (convex) {
-                    auto hull = std::make_unique<btConvexHullShape>(
+                    auto hull = std::make_unique<TightHull>(
                         data->vertices.data(), int(v.size()), int(3 * sizeof(btScalar)));
                     hull->optimizeConvexHull();
                     hull->setMargin(0.01f);
