@@ -13,6 +13,8 @@ packages=(g++ cmake ninja-build pkg-config
   libbox2d-dev libbullet-dev libsqlite3-dev libcurl4-openssl-dev
   nlohmann-json3-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xdg-utils voro++-dev)
+# The fuzz preset builds with clang and links libFuzzer from compiler-rt.
+if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
