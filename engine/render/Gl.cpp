@@ -20,4 +20,54 @@ bool Load(const char** missing) {
     return true;
 }
 
+namespace {
+
+unsigned CompileStage(GLenum type, const std::string& source, std::string& error) {
+    unsigned s = CreateShader(type);
+    const char* src = source.c_str();
+    ShaderSource(s, 1, &src, nullptr);
+    CompileShader(s);
+    int okFlag = 0;
+    GetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[2048];
+        GetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+unsigned BuildProgram(const std::string& header, const char* vertex, const char* fragment, std::string& error,
+                      bool* linkFailed) {
+    if (linkFailed) *linkFailed = false;
+    unsigned v = CompileStage(GL_VERTEX_SHADER, header + vertex, error);
+    if (!v) return 0;
+    unsigned f = CompileStage(GL_FRAGMENT_SHADER, header + fragment, error);
+    if (!f) {
+        DeleteShader(v);
+        return 0;
+    }
+    unsigned p = CreateProgram();
+    AttachShader(p, v);
+    AttachShader(p, f);
+    LinkProgram(p);
+    DeleteShader(v);
+    DeleteShader(f);
+    int okFlag = 0;
+    GetProgramiv(p, GL_LINK_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[2048];
+        GetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = log;
+        if (linkFailed) *linkFailed = true;
+        DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
 }  // namespace sandsmash::gl

@@ -6,6 +6,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <string>
+
 #define SANDSMASH_GL_FUNCTIONS(X)                                                   \
     X(PFNGLCLEARPROC, Clear) X(PFNGLCLEARCOLORPROC, ClearColor)                     \
     X(PFNGLCLEARDEPTHFPROC, ClearDepthf) X(PFNGLVIEWPORTPROC, Viewport)             \
@@ -47,5 +49,11 @@ SANDSMASH_GL_FUNCTIONS(SANDSMASH_GL_DECLARE)
 // Loads every entry point from the current context; false (naming the first
 // missing one in `missing`) when the context lacks one.
 bool Load(const char** missing);
+
+// Compiles both stages (`header` put in front of each) and links them: the
+// program id, or 0 with the driver's log in `error`; `linkFailed` tells a
+// failed link from a failed compile.
+unsigned BuildProgram(const std::string& header, const char* vertex, const char* fragment, std::string& error,
+                      bool* linkFailed = nullptr);
 
 }  // namespace sandsmash::gl

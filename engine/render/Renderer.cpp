@@ -151,49 +151,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const std::string& source, std::string& error) {
-    unsigned s = gl::CreateShader(type);
-    const char* src = source.c_str();
-    gl::ShaderSource(s, 1, &src, nullptr);
-    gl::CompileShader(s);
-    int okFlag = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
-    if (!okFlag) {
-        char log[2048];
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        gl::DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-unsigned Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
-    unsigned v = Compile(GL_VERTEX_SHADER, header + vs, error);
-    if (!v) return 0;
-    unsigned f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
-    if (!f) {
-        gl::DeleteShader(v);
-        return 0;
-    }
-    unsigned p = gl::CreateProgram();
-    gl::AttachShader(p, v);
-    gl::AttachShader(p, f);
-    gl::LinkProgram(p);
-    gl::DeleteShader(v);
-    gl::DeleteShader(f);
-    int okFlag = 0;
-    gl::GetProgramiv(p, GL_LINK_STATUS, &okFlag);
-    if (!okFlag) {
-        char log[2048];
-        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = log;
-        gl::DeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 // Upper-left 3x3 of the inverse transpose, column-major.
 void NormalMatrix(const Mat4& model, float out[9]) {
     Mat4 inv = model.Inverse();
@@ -280,12 +237,12 @@ Renderer::~Renderer() {
 bool Renderer::BuildPrograms(bool gles) {
     std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     std::string error;
-    world_.id = Link(header, kWorldVertex, kWorldFragment, error);
+    world_.id = gl::BuildProgram(header, kWorldVertex, kWorldFragment, error);
     if (!world_.id) {
         Log::Error("The world shader did not build: %s", error.c_str());
         return false;
     }
-    ui_.id = Link(header, kUiVertex, kUiFragment, error);
+    ui_.id = gl::BuildProgram(header, kUiVertex, kUiFragment, error);
     if (!ui_.id) {
         Log::Error("The UI shader did not build: %s", error.c_str());
         return false;

@@ -103,47 +103,16 @@ void main() {
 }
 )";
 
-unsigned CompileStage(GLenum type, const std::string& source, std::string& error) {
-    unsigned s = gl::CreateShader(type);
-    const char* src = source.c_str();
-    gl::ShaderSource(s, 1, &src, nullptr);
-    gl::CompileShader(s);
-    int okFlag = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
-    if (!okFlag) {
-        char log[2048];
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        gl::DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 bool Renderer::BuildDissolveProgram(const std::string& header) {
     std::string error;
-    unsigned v = CompileStage(GL_VERTEX_SHADER, header + kDissolveVertex, error);
-    unsigned f = v ? CompileStage(GL_FRAGMENT_SHADER, header + kDissolveFragment, error) : 0;
-    if (!v || !f) {
-        if (v) gl::DeleteShader(v);
-        Log::Warning("The dissolve shader did not build; burning meshes draw whole: %s", error.c_str());
-        return false;
-    }
-    unsigned p = gl::CreateProgram();
-    gl::AttachShader(p, v);
-    gl::AttachShader(p, f);
-    gl::LinkProgram(p);
-    gl::DeleteShader(v);
-    gl::DeleteShader(f);
-    int okFlag = 0;
-    gl::GetProgramiv(p, GL_LINK_STATUS, &okFlag);
-    if (!okFlag) {
-        char log[2048];
-        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Warning("The dissolve shader did not link; burning meshes draw whole: %s", log);
-        gl::DeleteProgram(p);
+    bool linkFailed = false;
+    const unsigned p = gl::BuildProgram(header, kDissolveVertex, kDissolveFragment, error, &linkFailed);
+    if (!p) {
+        Log::Warning(linkFailed ? "The dissolve shader did not link; burning meshes draw whole: %s"
+                                : "The dissolve shader did not build; burning meshes draw whole: %s",
+                     error.c_str());
         return false;
     }
     dissolve_.id = p;

@@ -1,9 +1,7 @@
 // The city-smash screen end to end: the real scene, driven by replay scripts
 // through the input and UI layers, rendered headless. Taps on a building break
 // it into pieces; the projectile button steps; reset brings the same area back.
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -12,90 +10,32 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/fracture/Breakable.h"
-#include "engine/input/Replay.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiRender.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SceneReplayFixture.h"
 
 namespace sandsmash {
 namespace {
 
-class CitySmashSceneTest : public testing::EngineTest {
+class CitySmashSceneTest : public testing::SceneReplayTest<testing::EngineTest> {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        WindowDef def;
-        def.headless = true;
-        def.width = 540;
-        def.height = 960;
-        std::string error;
-        window = Window::Open(def, &error);
-        ASSERT_TRUE(window) << error;
-        window->UpdateScreenSize();
-        renderer = std::make_unique<Renderer>(window->gles());
-        ASSERT_TRUE(renderer->ok());
+        SceneReplayTest::SetUp();
         engine->AddScene("CitySmash", BuildCitySmash);
         engine->AddScene("MainMenu", [](SceneBuild&) {});
     }
-    void TearDown() override {
-        engine.reset();
-        renderer.reset();
-        window.reset();
-        Input::Reset();
-        EngineTest::TearDown();
-    }
-
     void Open(int area) {
         Prefs().SetInt("CityArea", area);
-        player = std::make_unique<ReplayPlayer>(ReplayScript{});
-        ui::InstallInputAndUi(*engine, [this] {
-            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
-                ADD_FAILURE() << player->error();
-        });
-        // Drawing is slow on a software rasteriser: only frames that take a picture draw.
-        engine->render = [this] {
-            if (pendingShot.empty()) return;
-            ui::RenderFrame(*renderer, batch);
-            Png::Write(pendingShot, *renderer->ReadPixels());
-            pendingShot.clear();
-        };
+        InstallReplay();
         engine->LoadScene("CitySmash");
         Frames(2);
         game = engine->FindObjectOfType<MouseInstantiate>();
         ASSERT_TRUE(game);
     }
 
-    void Run(const std::string& text) {
-        ReplayScript script;
-        std::string error;
-        ASSERT_TRUE(ReplayScript::Parse(text, "citysmash.replay", script, error)) << error;
-        player = std::make_unique<ReplayPlayer>(std::move(script));
-        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
-            if (c.kind == ReplayCommand::Kind::Screenshot) {
-                pendingShot = c.text;
-                return true;
-            }
-            if (c.kind == ReplayCommand::Kind::Click) {
-                GameObject* go = engine->Find(c.text);
-                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
-                if (!rect) {
-                    why = "no active UI element named " + c.text;
-                    return false;
-                }
-                player->TapPixels(rect->ScreenCenter());
-                return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(engine->RunUntil([this] { return player->finished() || player->failed(); }, 60 * 60));
-        Frames(1);
-        ASSERT_FALSE(player->failed()) << player->error();
-    }
+    void Run(const std::string& text) { RunReplay(text, {.file = "citysmash.replay"}); }
 
     // "tap X Y" at the middle of the front face of a building of the shown area.
     std::string TapOn(const std::string& building) {
@@ -113,16 +53,6 @@ protected:
         return out.str();
     }
 
-    std::string ShotPath(const char* name) const {
-        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
-        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ReplayPlayer> player;
-    UiBatch batch;
-    std::string pendingShot;
     MouseInstantiate* game = nullptr;
 };
 

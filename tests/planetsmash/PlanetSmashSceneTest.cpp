@@ -3,46 +3,30 @@
 // rendered headless for the pictures. The player picks the first planet,
 // throws a meteor at it, then cuts it with the beam while turning it with
 // drags until it collapses.
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/fx/DissolveEffect.h"
-#include "engine/input/Replay.h"
-#include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiRender.h"
 #include "planetsmash/GamePlayScene.h"
 #include "planetsmash/SelectionScene.h"
 #include "planetsmash/SelectionStore.h"
 #include "planetsmash/Weapons.h"
 #include "shell/SceneLoader.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/SceneReplayFixture.h"
 
 namespace sandsmash {
 namespace {
 
-class PlanetSmashSceneTest : public testing::ShellTest {
+class PlanetSmashSceneTest : public testing::SceneReplayTest<testing::ShellTest> {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        WindowDef def;
-        def.headless = true;
-        def.width = 540;
-        def.height = 960;
-        std::string error;
-        window = Window::Open(def, &error);
-        ASSERT_TRUE(window) << error;
-        window->UpdateScreenSize();
-        renderer = std::make_unique<Renderer>(window->gles());
-        ASSERT_TRUE(renderer->ok());
+        SceneReplayTest::SetUp();
         engine->AddScene("CharacterSelectionKosmarSmash", BuildCharacterSelectionKosmarSmash);
         engine->AddScene("GamePlayKosmarSmash", BuildGamePlayKosmarSmash);
         SceneLoader::openMainMenuAtStart = false;
@@ -53,60 +37,19 @@ protected:
     void TearDown() override {
         SceneLoader::openMainMenuAtStart = true;
         engine.reset();
-        renderer.reset();
-        window.reset();
-        Input::Reset();
         ui::EventSystem::current().Reset();
-        ShellTest::TearDown();
+        SceneReplayTest::TearDown();
     }
 
     void Open(const char* scene) {
-        player = std::make_unique<ReplayPlayer>(ReplayScript{});
-        ui::InstallInputAndUi(*engine, [this] {
-            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
-                ADD_FAILURE() << player->error();
-        });
-        // Drawing is slow on a software rasteriser: only frames that take a picture draw.
-        engine->render = [this] {
-            if (pendingShot.empty()) return;
-            ui::RenderFrame(*renderer, batch);
-            Png::Write(pendingShot, *renderer->ReadPixels());
-            pendingShot.clear();
-        };
+        InstallReplay();
         engine->LoadScene(scene);
         Frames(1);
     }
 
     // Runs a script until it ends or `done` holds.
-    void Run(const std::string& text, const std::function<bool()>& done = [] { return false; }) {
-        ReplayScript script;
-        std::string error;
-        ASSERT_TRUE(ReplayScript::Parse(text, "planet.replay", script, error)) << error;
-        player = std::make_unique<ReplayPlayer>(std::move(script));
-        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
-            if (c.kind == ReplayCommand::Kind::Screenshot) {
-                pendingShot = c.text;
-                return true;
-            }
-            if (c.kind == ReplayCommand::Kind::Click) {
-                GameObject* go = engine->Find(c.text);
-                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
-                if (!rect) {
-                    why = "no active UI element named " + c.text;
-                    return false;
-                }
-                player->TapPixels(rect->ScreenCenter());
-                return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(engine->RunUntil([&] { return player->finished() || player->failed() || done(); }, 60 * 600));
-        ASSERT_FALSE(player->failed()) << player->error();
-    }
-
-    std::string ShotPath(const char* name) const {
-        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
-        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
+    void Run(const std::string& text, const std::function<bool()>& done = {}) {
+        RunReplay(text, {.file = "planet.replay", .maxFrames = 60 * 600, .done = done, .settleFrame = false});
     }
 
     std::string Percentage() const {
@@ -114,12 +57,6 @@ protected:
         const ui::Text* t = fire ? fire->ShowPercentage.Get() : nullptr;
         return t ? t->text : "";
     }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ReplayPlayer> player;
-    UiBatch batch;
-    std::string pendingShot;
 };
 
 TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {

@@ -2,7 +2,6 @@
 // through the input and UI layers, rendered headless when a picture is asked for.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,15 +10,10 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
-#include "engine/input/Replay.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiRender.h"
 #include "sandball/LevelData.h"
 #include "sandball/Balls.h"
 #include "sandball/Cutter.h"
@@ -28,24 +22,16 @@
 #include "sandball/RegionGenerator.h"
 #include "sandball/Shop.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SceneReplayFixture.h"
 
 namespace sandsmash {
 namespace {
 
-class LevelSceneTest : public testing::EngineTest {
+class LevelSceneTest : public testing::SceneReplayTest<testing::EngineTest> {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        WindowDef def;
-        def.headless = true;
-        def.width = 540;
-        def.height = 960;
-        std::string error;
-        window = Window::Open(def, &error);
-        ASSERT_TRUE(window) << error;
-        window->UpdateScreenSize();
-        renderer = std::make_unique<Renderer>(window->gles());
-        ASSERT_TRUE(renderer->ok());
+        SceneReplayTest::SetUp();
+        clickAnyObjectNamed = true;
         // The build list the level flow expects: levels at 2..12, then the named scenes.
         engine->AddScene("Entry", [](SceneBuild&) {});
         engine->AddScene("MainMenu", [](SceneBuild&) {});
@@ -53,59 +39,16 @@ protected:
         engine->AddScene("ModeSelection", [](SceneBuild&) {});
         engine->AddScene("Loader", BuildSandBallLoader);
     }
-    void TearDown() override {
-        engine.reset();
-        renderer.reset();
-        window.reset();
-        Input::Reset();
-        EngineTest::TearDown();
-    }
 
     void Open() {
-        player = std::make_unique<ReplayPlayer>(ReplayScript{});
-        ui::InstallInputAndUi(*engine, [this] {
-            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
-                ADD_FAILURE() << player->error();
-        });
-        engine->render = [this] {
-            if (pendingShot.empty()) return;
-            ui::RenderFrame(*renderer, batch);
-            Png::Write(pendingShot, *renderer->ReadPixels());
-            pendingShot.clear();
-        };
+        InstallReplay();
         // Entering the mode: the "Loader" scene opens the level to continue from.
         engine->LoadScene("Loader");
         Frames(3);
     }
 
     void Run(const std::string& text, int maxSeconds = 60) {
-        ReplayScript script;
-        std::string error;
-        ASSERT_TRUE(ReplayScript::Parse(text, "sandball.replay", script, error)) << error;
-        player = std::make_unique<ReplayPlayer>(std::move(script));
-        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
-            if (c.kind == ReplayCommand::Kind::Screenshot) {
-                pendingShot = c.text;
-                return true;
-            }
-            if (c.kind == ReplayCommand::Kind::Click) {
-                GameObject* found = nullptr;
-                engine->ForEachObject([&](GameObject& go) {
-                    if (!found && go.name == c.text && go.activeInHierarchy() && go.GetComponent<ui::RectTransform>())
-                        found = &go;
-                });
-                if (!found) {
-                    why = "no active UI element named " + c.text;
-                    return false;
-                }
-                player->TapPixels(found->GetComponent<ui::RectTransform>()->ScreenCenter());
-                return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(engine->RunUntil([this] { return player->finished() || player->failed(); }, 60 * maxSeconds));
-        Frames(1);
-        ASSERT_FALSE(player->failed()) << player->error();
+        RunReplay(text, {.file = "sandball.replay", .maxFrames = 60 * maxSeconds});
     }
 
     // Screen fractions (origin top-left) of a world point on the level's plane.
@@ -143,17 +86,6 @@ protected:
         Input::FeedPointerUp(0);
         Frames(1);
     }
-
-    std::string ShotPath(const char* name) const {
-        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
-        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ReplayPlayer> player;
-    UiBatch batch;
-    std::string pendingShot;
 };
 
 TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNext) {

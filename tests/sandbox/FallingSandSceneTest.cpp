@@ -1,6 +1,5 @@
 // The sandbox screen end to end: the real scene, driven by a replay script
 // through the input and UI layers, rendered headless.
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -8,14 +7,9 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/input/Replay.h"
-#include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiRender.h"
 #include "sandbox/DrawParticles.h"
 #include "sandbox/FallingSandScene.h"
 #include "engine/services/Settings.h"
@@ -24,6 +18,7 @@
 #include "sandsim/ParticleLogic.h"
 #include "sandsim/SandWorld.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SceneReplayFixture.h"
 
 namespace sandsmash {
 namespace {
@@ -50,45 +45,16 @@ TEST(SandboxLayout, ThePlayAreaKeepsTheGridsShapeBetweenTheBars) {
     EXPECT_FLOAT_EQ(tall.x, 75);
 }
 
-class FallingSandSceneTest : public testing::EngineTest {
+class FallingSandSceneTest : public testing::SceneReplayTest<testing::EngineTest> {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        WindowDef def;
-        def.headless = true;
-        def.width = 540;
-        def.height = 960;
-        std::string error;
-        window = Window::Open(def, &error);
-        ASSERT_TRUE(window) << error;
-        window->UpdateScreenSize();
-        renderer = std::make_unique<Renderer>(window->gles());
-        ASSERT_TRUE(renderer->ok());
+        SceneReplayTest::SetUp();
         engine->AddScene(kFallingSandSceneName, BuildFallingSand);
-    }
-    void TearDown() override {
-        engine.reset();
-        renderer.reset();
-        window.reset();
-        Input::Reset();
-        EngineTest::TearDown();
     }
 
     // Opens the scene with input and UI wired; Run feeds it replay scripts.
     void Open() {
-        player = std::make_unique<ReplayPlayer>(ReplayScript{});
-        ui::InstallInputAndUi(*engine, [this] {
-            if (!player->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
-                ADD_FAILURE() << player->error();
-        });
-        // Drawing is slow on a software rasteriser: only frames that take a picture draw.
-        engine->render = [this] {
-            if (pendingShot.empty()) return;
-            ui::RenderFrame(*renderer, batch);
-            shot = renderer->ReadPixels();
-            Png::Write(pendingShot, *shot);
-            pendingShot.clear();
-        };
+        InstallReplay();
         engine->LoadScene(kFallingSandSceneName);
         Frames(1);
         logic = engine->FindObjectOfType<ParticleLogic>();
@@ -97,32 +63,7 @@ protected:
     }
 
     // Runs a script to its end (and one more frame); screenshots land in `shot`.
-    void Run(const std::string& text) {
-        ReplayScript script;
-        std::string error;
-        ASSERT_TRUE(ReplayScript::Parse(text, "sandbox.replay", script, error)) << error;
-        player = std::make_unique<ReplayPlayer>(std::move(script));
-        player->onCommand = [this](const ReplayCommand& c, std::string& why) {
-            if (c.kind == ReplayCommand::Kind::Screenshot) {
-                pendingShot = c.text;
-                return true;
-            }
-            if (c.kind == ReplayCommand::Kind::Click) {
-                GameObject* go = engine->Find(c.text);
-                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
-                if (!rect) {
-                    why = "no active UI element named " + c.text;
-                    return false;
-                }
-                player->TapPixels(rect->ScreenCenter());
-                return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(engine->RunUntil([this] { return player->finished() || player->failed(); }, 60 * 60));
-        Frames(1);
-        ASSERT_FALSE(player->failed()) << player->error();
-    }
+    void Run(const std::string& text) { RunReplay(text, {.file = "sandbox.replay"}); }
 
     // A horizontal stroke at screen height fy (fractions from the top).
     static std::string Stroke(float x0, float x1, float fy) {
@@ -134,18 +75,6 @@ protected:
 
     int CountType(uint8_t type) const { return CountParticles(*logic)[type]; }
 
-    std::string ShotPath(const char* name) const {
-        // SANDSMASH_SHOT_DIR keeps the pictures for a look; they go to the test's temp folder otherwise.
-        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
-        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ReplayPlayer> player;
-    UiBatch batch;
-    std::string pendingShot;
-    std::shared_ptr<Image> shot;
     ParticleLogic* logic = nullptr;
     DrawParticles* brush = nullptr;
 };

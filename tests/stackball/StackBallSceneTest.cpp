@@ -1,99 +1,34 @@
 // Stack ball end to end: the real scene, driven by replay scripts through the
 // input and UI layers, rendered headless only for the screenshots asked for.
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/input/Replay.h"
 #include "engine/physics3d/Physics3D.h"
-#include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "tests/stackball/StackFixture.h"
+#include "tests/support/SceneReplayFixture.h"
 
 namespace sandsmash::testing {
 namespace {
 
-class StackBallSceneTest : public StackTest {
+class StackBallSceneTest : public SceneReplayTest<StackTest> {
 protected:
     void SetUp() override {
-        StackTest::SetUp();
-        WindowDef def;
-        def.headless = true;
-        def.width = 540;
-        def.height = 960;
-        std::string error;
-        window = Window::Open(def, &error);
-        ASSERT_TRUE(window) << error;
-        window->UpdateScreenSize();
-        renderer = std::make_unique<Renderer>(window->gles());
-        ASSERT_TRUE(renderer->ok());
-        replay = std::make_unique<ReplayPlayer>(ReplayScript{});
-        ui::InstallInputAndUi(*engine, [this] {
-            if (!replay->Step(1.0f / 60.0f, {float(Screen::width()), float(Screen::height())}))
-                ADD_FAILURE() << replay->error();
-        });
-        engine->render = [this] {
-            if (pendingShot.empty()) return;
-            ui::RenderFrame(*renderer, batch);
-            Png::Write(pendingShot, *renderer->ReadPixels());
-            pendingShot.clear();
-        };
-    }
-    void TearDown() override {
-        engine.reset();
-        renderer.reset();
-        window.reset();
-        StackTest::TearDown();
+        SceneReplayTest::SetUp();
+        InstallReplay();
     }
 
     void Run(const std::string& text, int maxFrames = 60 * 60) {
-        ReplayScript script;
-        std::string error;
-        ASSERT_TRUE(ReplayScript::Parse(text, "stackball.replay", script, error)) << error;
-        replay = std::make_unique<ReplayPlayer>(std::move(script));
-        replay->onCommand = [this](const ReplayCommand& c, std::string& why) {
-            if (c.kind == ReplayCommand::Kind::Screenshot) {
-                pendingShot = c.text;
-                return true;
-            }
-            if (c.kind == ReplayCommand::Kind::Click) {
-                GameObject* go = engine->Find(c.text);
-                auto* rect = go && go->activeInHierarchy() ? go->GetComponent<ui::RectTransform>() : nullptr;
-                if (!rect) {
-                    why = "no active UI element named " + c.text;
-                    return false;
-                }
-                replay->TapPixels(rect->ScreenCenter());
-                return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(engine->RunUntil([this] { return replay->finished() || replay->failed(); }, maxFrames));
-        Frames(1);
-        ASSERT_FALSE(replay->failed()) << replay->error();
+        RunReplay(text, {.file = "stackball.replay", .maxFrames = maxFrames});
     }
 
-    std::string ShotPath(const char* name) const {
-        const char* dir = std::getenv("SANDSMASH_SHOT_DIR");
-        return dir ? (std::filesystem::path(dir) / name).string() : temp->File(name);
-    }
     bool Active(const Handle<GameObject>& h) { return h.Get() && h->activeSelf(); }
     void Relink() {
         player = engine->FindObjectOfType<Player>();
         spawner = engine->FindObjectOfType<LevelSpawner>();
         ui = engine->FindObjectOfType<GameUI>();
     }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<ReplayPlayer> replay;
-    UiBatch batch;
-    std::string pendingShot;
 };
 
 TEST_F(StackBallSceneTest, TapStartsAndHoldingBreaksRingsAndRaisesTheScore) {
