@@ -69,13 +69,16 @@ ui::Text* Label(GameObject* parent, const char* name, const std::string& text, i
 }
 
 // Rolling dunes along the bottom edge: two wide rounded shapes, back and front.
+// Their outer sides stay on the canvas' edges: a landscape window shows the
+// portrait column with bands beside it, and a dune must not spill into those.
+constexpr float kDuneBackX = 0, kDuneFrontX = 0;
 void Dunes(GameObject* parent, Rgba back, Rgba front) {
     ui::Image* far = ui::CreateImage(parent, "DuneBack", back, 420);
     far->raycastTarget = false;
-    far->rect().Place({0, 0}, {-260, -520}, {1300, 840});
+    far->rect().Place({0, 0}, {kDuneBackX, -520}, {1300, 840});
     ui::Image* near = ui::CreateImage(parent, "DuneFront", front, 460);
     near->raycastTarget = false;
-    near->rect().Place({1, 0}, {300, -600}, {1500, 860});
+    near->rect().Place({1, 0}, {kDuneFrontX, -600}, {1400, 860});
 }
 
 // The round badge of the collection: an hourglass of sand on an orange disc.
@@ -159,12 +162,12 @@ void BuildEntryScene(SceneBuild&) {
         .Fade("", 0, 1, 0.35f, Ease::OutQuad)
         .Scale("Card", {0.7f, 0.7f, 1}, {1, 1, 1}, 0.6f, Ease::OutBack, 0.1f)
         .Move("Card", {0, 420, 0}, {0, 260, 0}, 0.6f, Ease::OutCubic, 0.1f)
-        .Move("DuneBack", {-260, -900, 0}, {-260, -520, 0}, 0.7f, Ease::OutCubic)
-        .Move("DuneFront", {300, -1000, 0}, {300, -600, 0}, 0.8f, Ease::OutCubic, 0.05f);
+        .Move("DuneBack", {kDuneBackX, -900, 0}, {kDuneBackX, -520, 0}, 0.7f, Ease::OutCubic)
+        .Move("DuneFront", {kDuneFrontX, -1000, 0}, {kDuneFrontX, -600, 0}, 0.8f, Ease::OutCubic, 0.05f);
     ctl->AddState("LoadingOut")
         .Scale("Card", {1, 1, 1}, {1.12f, 1.12f, 1}, 0.5f, Ease::InCubic)
-        .Move("DuneBack", {-260, -520, 0}, {-260, -900, 0}, 0.6f, Ease::InCubic)
-        .Move("DuneFront", {300, -600, 0}, {300, -1000, 0}, 0.6f, Ease::InCubic)
+        .Move("DuneBack", {kDuneBackX, -520, 0}, {kDuneBackX, -900, 0}, 0.6f, Ease::InCubic)
+        .Move("DuneFront", {kDuneFrontX, -600, 0}, {kDuneFrontX, -1000, 0}, 0.6f, Ease::InCubic)
         .Fade("", 1, 0, 0.45f, Ease::InQuad, 0.35f);
     auto* animator = loading->AddComponent<Animator>();
     animator->controller = ctl;
