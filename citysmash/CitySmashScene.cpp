@@ -516,26 +516,29 @@ void BuildCitySmash(SceneBuild& build) {
     auto* hud = canvasGo->AddComponent<CitySmashHud>();
     hud->game = game;
 
-    ui::Image* top = ui::CreateImage(canvasGo, "TopBar", Rgba{0.11f, 0.1f, 0.19f, 0.55f});
+    // The top bar mirrors the bottom card: the same solid panel, its rounded
+    // corners pushed off the edge, so both read as one frame at any size.
+    ui::Image* top = ui::CreateImage(canvasGo, "TopBar", Theme::panel, Theme::radius);
     top->raycastTarget = false;
+    top->shadowSize = Theme::shadow;
     top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
-    top->rect().sizeDelta = {0, kTopBar};
+    top->rect().sizeDelta = {0, kTopBar + Theme::radius};
+    top->rect().anchoredPosition = {0, Theme::radius};
     // The bar is the banner's room; the round buttons sit just under it so a
     // banner never covers them.
     ui::Button* home = RoundButton(canvasGo, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, 120);
-    home->rect().Place({0, 1}, {36, -kTopBar - 28}, {120, 120});
+    home->rect().Place({0, 1}, {44, -kTopBar - 40}, {120, 120});
     OnClick(home, gameHandle, [](MouseInstantiate& m) { m.Home(); });
     ui::Button* reset = RoundButton(canvasGo, "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, 120);
-    reset->rect().Place({1, 1}, {-36, -kTopBar - 28}, {120, 120});
+    reset->rect().Place({1, 1}, {-44, -kTopBar - 40}, {120, 120});
     OnClick(reset, gameHandle, [](MouseInstantiate& m) { m.ResetGame(); });
-    ui::Text* title = Label(top->gameObject(), "Title", "", 64, Rgba::White());
-    title->shadow = true;
-    title->rect().Place({0.5f, 0.5f}, {0, 0}, {640, 100});
+    ui::Text* title = Label(top->gameObject(), "Title", "", 64, Theme::ink);
+    title->rect().Place({0.5f, 0}, {0, kTopBar * 0.5f - 50}, {640, 100});
     hud->title = title;
 
     ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{0.11f, 0.1f, 0.19f, 0.45f}, 40);
     hint->raycastTarget = false;
-    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 48}, {560, 80});
+    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 60}, {520, 80});
     Label(hint->gameObject(), "Text", "TAP TO THROW", 38, Rgba::White())->rect().Stretch();
     hint->gameObject()->AddComponent<RemoveAfter>()->seconds = 4;
 
