@@ -138,7 +138,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     fill->fillOrigin = 0;
     fill->fillAmount = 0;
     hud.levelSlider = fill;
-    ui::Text* score = Label(inGame, "Score", "0", 130, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 150}, {700, 150},
+    ui::Text* score = Label(inGame, "Score", "0", 130, Rgba::White(), {0.5f, 0}, {0, 120}, {700, 150},
                             true, true);
     auto* scoreLabel = score->gameObject()->AddComponent<ScoreLabel>();
     scoreLabel->text = score;
@@ -167,7 +167,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
           true);
     ui::Image* levelChip = ui::CreateImage(home, "LevelChip", Rgba{1, 1, 1, 0.92f}, 44);
     levelChip->shadowSize = 14;
-    levelChip->rect().Place({0.5f, 1}, {-170, -kTopBar - 170}, {300, 80});
+    levelChip->rect().Place({0.5f, 0}, {-170, 130}, {300, 80});
     levelChip->gameObject()->AddComponent<Ignore>();  // a tap on it starts the run
     ui::Text* levelText = Label(levelChip->gameObject(), "Text", "LEVEL 1", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
                                 {300, 80});
@@ -175,17 +175,17 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     levelText->text = "LEVEL " + std::to_string(storedLevel);
     ui::Image* bestChip = Deco(home, "BestChip", Theme::gold, 40);
     bestChip->shadowSize = 14;
-    bestChip->rect().Place({0.5f, 1}, {170, -kTopBar - 170}, {300, 80});
+    bestChip->rect().Place({0.5f, 0}, {170, 130}, {300, 80});
     ui::Text* best = Label(bestChip->gameObject(), "Text", "BEST 0", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
                            {300, 80});
     auto* bestLabel = best->gameObject()->AddComponent<ScoreLabel>();
     bestLabel->text = best;
     bestLabel->best = true;
     bestLabel->prefix = "BEST ";
-    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 300}, {900, 100}, true, true)
+    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 340}, {900, 100}, true, true)
         ->gameObject()
         ->AddComponent<Pulse>();
-    Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 230}, {900, 70}, false, true);
+    Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 270}, {900, 70}, false, true);
 
     ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
                                                 StackPictures().settings,
@@ -335,11 +335,13 @@ void StackCamera::LateUpdate() {
     // Keep about 46 degrees of width; tall screens get a taller view.
     const float halfWidth = 23 * kDegToRad;
     float halfHeight = std::atan(std::tan(halfWidth) / aspect);
-    halfHeight = std::clamp(halfHeight, 30 * kDegToRad, 44 * kDegToRad);
+    // Wide windows keep some height too, so the ball's bounce clears the title.
+    halfHeight = std::clamp(halfHeight, 36 * kDegToRad, 44 * kDegToRad);
     cam->fieldOfView = 2 * halfHeight / kDegToRad;
-    // Tilted down so the ball lands 40 % from the top, with room for its
-    // bounce (about 11 degrees above the camera) and the tower below it.
-    const float tilt = std::clamp(std::atan(0.2f * std::tan(halfHeight)) / kDegToRad, 8.0f, 24.0f);
+    // The camera sits at the ball's height, so its bounce climbs about 17
+    // degrees above it: a small tilt keeps that apex below the title band
+    // (the top fifth) and the ball's landing just above the middle.
+    const float tilt = std::clamp(std::atan(0.14f * std::tan(halfHeight)) / kDegToRad, 5.0f, 20.0f);
     transform().localRotation = Quat::Euler(tilt, 0, 0);
     if (GameObject* bd = backdrop.Get()) {
         const float d = bd->transform.localPosition.z;
