@@ -276,7 +276,8 @@ void ReadObstacles(Reader& r, const json& obj, const std::string& path, std::vec
 bool ParseJson(const std::string& text, const std::string& source, json& out, std::string& error) {
     try {
         out = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also out_of_range (a number such as 1e999), which would otherwise end the program.
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> the part after the tag.
         std::string what = e.what();
         auto at = what.find("] ");

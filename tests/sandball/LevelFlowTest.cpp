@@ -598,6 +598,7 @@ TEST_F(FlowTest, BadLevelFilesAreRefusedWithOneLineNamingFieldAndProblem) {
     };
     const Case cases[] = {
         {"{\"colorSets\"", "{\"colorSets\" ,", "bad.json: (file): not valid JSON"},
+        {"\"width\": 40", "\"width\": 1e999", "bad.json: (file): not valid JSON"},
         {"\"width\": 40", "\"width\": 2", "bad.json: regions[0].width: must be a whole number from 3 to 200"},
         {"\"width\": 40", "\"width\": 40.5", "bad.json: regions[0].width: must be a whole number"},
         {"\"scale\": 0.15", "\"scale\": \"big\"", "bad.json: regions[0].scale: must be a number"},
