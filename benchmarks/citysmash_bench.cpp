@@ -39,8 +39,8 @@ struct World {
     std::unique_ptr<Engine> engine;
 };
 
-BuildingSpec Tower() {
-    BuildingSpec b;
+BuildingPlan Tower() {
+    BuildingPlan b;
     b.kind = BuildingKind::Block;
     b.footprint = {7, 7};
     b.storeys = 10;

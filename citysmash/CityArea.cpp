@@ -104,7 +104,7 @@ bool KindFrom(const std::string& s, BuildingKind& out) {
     return false;
 }
 
-bool ReadBuilding(Reader& r, const json& j, const std::string& at, BuildingSpec& b) {
+bool ReadBuilding(Reader& r, const json& j, const std::string& at, BuildingPlan& b) {
     if (!j.is_object()) return r.Fail(at, "expected an object");
     auto kind = j.find("kind");
     if (kind == j.end()) return r.Fail(at + ".kind", "missing");
@@ -140,7 +140,7 @@ const char* ToString(BuildingKind kind) {
     return "block";
 }
 
-bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& error) {
+bool ParseCityArea(const std::string& text, CityAreaPlan& out, std::string& error) {
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = "(file): not valid JSON";
@@ -151,7 +151,7 @@ bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& erro
         return false;
     }
     Reader r;
-    CityAreaSpec a;
+    CityAreaPlan a;
     bool ok =
         r.Optional(j, "name", [&](const json& v) {
             if (!v.is_string()) return r.Fail("name", "expected text");
@@ -177,7 +177,7 @@ bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& erro
             for (size_t i = 0; i < v.size(); ++i) {
                 const std::string at = "streets[" + std::to_string(i) + "]";
                 const json& s = v[i];
-                StreetSpec st;
+                StreetPlan st;
                 if (!s.is_object() || !s.contains("from") || !s.contains("to"))
                     return r.Fail(at, "expected {\"from\": [x, z], \"to\": [x, z]}");
                 if (!r.Pair(s["from"], at + ".from", st.from, -1000, 1000) ||
@@ -196,7 +196,7 @@ bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& erro
         else if (!list->is_array() || list->empty()) ok = r.Fail("buildings", "expected a list of at least one building");
         else
             for (size_t i = 0; ok && i < list->size(); ++i) {
-                BuildingSpec b;
+                BuildingPlan b;
                 ok = ReadBuilding(r, (*list)[i], "buildings[" + std::to_string(i) + "]", b);
                 if (ok) a.buildings.push_back(b);
             }
@@ -217,7 +217,7 @@ std::string CityAreaDirectory() {
 
 void SetCityAreaDirectory(const std::string& dir) { DirectoryOverride() = dir; }
 
-CityAreaSpec LoadCityArea(int area) {
+CityAreaPlan LoadCityArea(int area) {
     const std::string path = CityAreaDirectory() + "/area" + std::to_string(area) + ".json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -226,20 +226,20 @@ CityAreaSpec LoadCityArea(int area) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    CityAreaSpec spec;
+    CityAreaPlan plan;
     std::string error;
-    if (!ParseCityArea(text.str(), spec, error)) {
+    if (!ParseCityArea(text.str(), plan, error)) {
         Log::Error("CitySmash: %s: %s; using the built-in area %d", path.c_str(), error.c_str(), area);
         return BuiltInCityArea(area);
     }
-    return spec;
+    return plan;
 }
 
-CityAreaSpec BuiltInCityArea(int area) {
-    CityAreaSpec a;
+CityAreaPlan BuiltInCityArea(int area) {
+    CityAreaPlan a;
     auto add = [&](BuildingKind kind, Vec2 at, Vec2 footprint, int storeys, int columns, Rgba color, Rgba roof,
                    float roofHeight = 0, int tiers = 1) {
-        BuildingSpec b;
+        BuildingPlan b;
         b.kind = kind;
         b.at = at;
         b.footprint = footprint;

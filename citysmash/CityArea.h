@@ -15,7 +15,7 @@ namespace sandsmash {
 
 enum class BuildingKind { Tower, Block, Warehouse, House, Church, Crane };
 
-struct BuildingSpec {
+struct BuildingPlan {
     BuildingKind kind = BuildingKind::Block;
     Vec2 at;                     // ground position (x, z) of the footprint's centre
     float rotation = 0;          // degrees about the vertical
@@ -31,38 +31,38 @@ struct BuildingSpec {
     float coolDown = 0.5f;       // seconds after creation during which it does not break
 };
 
-struct StreetSpec {
+struct StreetPlan {
     Vec2 from, to;
     float width = 4;
 };
 
-struct CityAreaSpec {
+struct CityAreaPlan {
     std::string name = "City";
     Rgba skyTop = Rgba::Hex(0x4FA3E8), skyBottom = Rgba::Hex(0xCDEBFF);
     Rgba ground = Rgba::Hex(0x86B86A), street = Rgba::Hex(0x4B4F5C);
     Vec2 groundSize{120, 120};
-    std::vector<StreetSpec> streets;
+    std::vector<StreetPlan> streets;
     bool hasWater = false;
     Vec2 waterMin, waterMax;     // a rectangle of sea (x, z)
     std::vector<Vec2> trees;
     std::vector<Vec2> boats;     // on the water, bow toward +x
     Vec3 cameraPosition{0, 16, -42};
     Vec3 cameraTarget{0, 8, 10};
-    std::vector<BuildingSpec> buildings;
+    std::vector<BuildingPlan> buildings;
 };
 
 // Parses a description; on failure fills `error` with "<field>: <what>" and
 // returns false.
-bool ParseCityArea(const std::string& text, CityAreaSpec& out, std::string& error);
+bool ParseCityArea(const std::string& text, CityAreaPlan& out, std::string& error);
 
 // The area's shipped description, or the built-in one with one error line.
-CityAreaSpec LoadCityArea(int area);
+CityAreaPlan LoadCityArea(int area);
 // Where area descriptions live: $SANDSMASH_ASSET_DIR/citysmash or the repository's.
 std::string CityAreaDirectory();
 void SetCityAreaDirectory(const std::string& dir);  // tests; empty restores the default
 
 // The areas made in code: the fallbacks (downtown, harbour, old town).
-CityAreaSpec BuiltInCityArea(int area);
+CityAreaPlan BuiltInCityArea(int area);
 constexpr int kCityAreaCount = 3;
 
 const char* ToString(BuildingKind kind);

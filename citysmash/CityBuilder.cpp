@@ -79,25 +79,25 @@ FacadeStyle StyleOf(BuildingKind kind) {
     return FacadeStyle::Office;
 }
 
-BuildingShape ShapeOf(const BuildingSpec& spec) {
+BuildingShape ShapeOf(const BuildingPlan& plan) {
     BuildingShape s;
-    s.style = StyleOf(spec.kind);
-    const float w = spec.footprint.x, d = spec.footprint.y;
-    const float sh = spec.storeyHeight;
-    const float h = spec.storeys * sh;
-    const int columns = std::max(1, spec.windowColumns);
+    s.style = StyleOf(plan.kind);
+    const float w = plan.footprint.x, d = plan.footprint.y;
+    const float sh = plan.storeyHeight;
+    const float h = plan.storeys * sh;
+    const int columns = std::max(1, plan.windowColumns);
     const float bay = w / columns;
-    switch (spec.kind) {
+    switch (plan.kind) {
         case BuildingKind::Tower:
         case BuildingKind::Block: {
             // Setbacks: each tier two windows narrower, on whole storeys.
-            const int tiers = std::clamp(spec.tiers, 1, std::max(1, std::min(4, (columns + 1) / 2)));
+            const int tiers = std::clamp(plan.tiers, 1, std::max(1, std::min(4, (columns + 1) / 2)));
             const float shares[4][4] = {{1}, {0.62f, 0.38f}, {0.5f, 0.3f, 0.2f}, {0.4f, 0.25f, 0.2f, 0.15f}};
             int used = 0;
             for (int t = 0; t < tiers; ++t) {
-                int floors = t + 1 == tiers ? spec.storeys - used
-                                            : std::max(1, static_cast<int>(std::lround(spec.storeys * shares[tiers - 1][t])));
-                floors = std::min(floors, spec.storeys - used - (tiers - 1 - t));
+                int floors = t + 1 == tiers ? plan.storeys - used
+                                            : std::max(1, static_cast<int>(std::lround(plan.storeys * shares[tiers - 1][t])));
+                floors = std::min(floors, plan.storeys - used - (tiers - 1 - t));
                 if (floors <= 0) break;
                 const float tw = bay * std::max(1, columns - 2 * t);
                 const float td = d * tw / w;
@@ -105,7 +105,7 @@ BuildingShape ShapeOf(const BuildingSpec& spec) {
                 used += floors;
             }
             // A plant room on the roof of taller towers.
-            if (spec.kind == BuildingKind::Tower && spec.storeys >= 10) {
+            if (plan.kind == BuildingKind::Tower && plan.storeys >= 10) {
                 const float pw = std::min(w, d) * 0.3f;
                 s.parts.emplace_back(Vec3{-pw / 2, h, -pw / 2}, Vec3{pw / 2, h + sh * 0.8f, pw / 2});
             }
@@ -113,14 +113,14 @@ BuildingShape ShapeOf(const BuildingSpec& spec) {
         }
         case BuildingKind::Warehouse:
         case BuildingKind::House: {
-            const float rise = spec.roofHeight > 0 ? spec.roofHeight : (spec.kind == BuildingKind::House ? d * 0.45f : d * 0.15f);
+            const float rise = plan.roofHeight > 0 ? plan.roofHeight : (plan.kind == BuildingKind::House ? d * 0.45f : d * 0.15f);
             s.parts.push_back(Gabled({-w / 2, 0, -d / 2}, {w / 2, h + rise, d / 2}, h, true));
             break;
         }
         case BuildingKind::Church: {
             // Nave along z with the tower at its front (-z) and a spire on the tower.
             const float tw = std::min(w * 0.6f, d * 0.4f);
-            const float rise = spec.roofHeight > 0 ? spec.roofHeight : w * 0.5f;
+            const float rise = plan.roofHeight > 0 ? plan.roofHeight : w * 0.5f;
             const float front = -d / 2 + tw;
             s.parts.push_back(Gabled({-w / 2, 0, front}, {w / 2, h + rise, d / 2}, h, false));
             const float towerTop = (h + rise) * 1.3f;
@@ -139,9 +139,9 @@ BuildingShape ShapeOf(const BuildingSpec& spec) {
             break;
         }
     }
-    s.look.facade = spec.color;
-    s.look.roof = spec.roof;
-    s.look.inner = Mix(Rgba::Hex(0x6F6A66), spec.color, 0.12f);
+    s.look.facade = plan.color;
+    s.look.roof = plan.roof;
+    s.look.inner = Mix(Rgba::Hex(0x6F6A66), plan.color, 0.12f);
     s.look.bottom = Rgba::Hex(0x4A4644);
     s.look.bay = bay;
     s.look.storey = sh;
@@ -312,7 +312,7 @@ struct Batch {
 
 }  // namespace
 
-void BuildScenery(const CityAreaSpec& area, GameObject* root) {
+void BuildScenery(const CityAreaPlan& area, GameObject* root) {
     const auto cube = Primitives::Cube(1);
     const float gx = area.groundSize.x, gz = area.groundSize.y;
     float groundMinZ = -gz / 2;
@@ -330,7 +330,7 @@ void BuildScenery(const CityAreaSpec& area, GameObject* root) {
 
     const Rgba sidewalk = Rgba::Hex(0xC9C4BA);
     Batch roads;
-    for (const StreetSpec& s : area.streets) {
+    for (const StreetPlan& s : area.streets) {
         const Vec2 d = s.to - s.from;
         const float len = d.Length();
         if (len < 0.01f) continue;

@@ -25,7 +25,7 @@ struct BuildingShape {
     float height = 0;                         // top of the highest part
 };
 
-BuildingShape ShapeOf(const BuildingSpec& spec);
+BuildingShape ShapeOf(const BuildingPlan& plan);
 FacadeStyle StyleOf(BuildingKind kind);
 
 // The window picture of a style: a grid of kFacadeTiles x kFacadeTiles windows
@@ -42,6 +42,6 @@ std::shared_ptr<Mesh> BuildingMesh(const BuildingShape& shape);
 Quat LookRotation(Vec3 forward);
 
 // Ground, streets with lane marks, water, trees and the sky dome, under `root`.
-void BuildScenery(const CityAreaSpec& area, GameObject* root);
+void BuildScenery(const CityAreaPlan& area, GameObject* root);
 
 }  // namespace sandsmash

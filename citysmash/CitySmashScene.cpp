@@ -218,13 +218,13 @@ GameObject* MakeProjectile(int index, GameObject* parent, Vec3 parked) {
 
 // ---------------------------------------------------------------- areas
 
-GameObject* MakeBuilding(const BuildingSpec& spec, int index, GameObject* parent,
+GameObject* MakeBuilding(const BuildingPlan& plan, int index, GameObject* parent,
                          std::shared_ptr<Material> (&materials)[6]) {
-    const BuildingShape shape = ShapeOf(spec);
-    GameObject* go = GameObject::Create(std::string(ToString(spec.kind)) + std::to_string(index), parent);
+    const BuildingShape shape = ShapeOf(plan);
+    GameObject* go = GameObject::Create(std::string(ToString(plan.kind)) + std::to_string(index), parent);
     go->tag = "Building";
-    go->transform.localPosition = {spec.at.x, 0, spec.at.y};
-    go->transform.localRotation = Quat::AngleAxis(spec.rotation, Vec3::Up());
+    go->transform.localPosition = {plan.at.x, 0, plan.at.y};
+    go->transform.localRotation = Quat::AngleAxis(plan.rotation, Vec3::Up());
     const int style = static_cast<int>(shape.style);
     if (!materials[style]) materials[style] = FacadeMaterial(shape.style);
     go->AddComponent<MeshFilter>()->mesh = BuildingMesh(shape);
@@ -240,8 +240,8 @@ GameObject* MakeBuilding(const BuildingSpec& spec, int index, GameObject* parent
     breakable->parts = shape.parts;
     breakable->look = shape.look;
     breakable->material = materials[style];
-    breakable->breakForce = spec.breakForce;
-    breakable->coolDown = spec.coolDown;
+    breakable->breakForce = plan.breakForce;
+    breakable->coolDown = plan.coolDown;
     breakable->onBreak = [](const fracture::BreakEvent& e) {
         if (CityEffects* fx = CityEffects::instance.Get()) fx->Broken(e);
     };
@@ -250,17 +250,17 @@ GameObject* MakeBuilding(const BuildingSpec& spec, int index, GameObject* parent
 
 GameObject* MakeArea(int index, GameObject* camera) {
     (void)camera;
-    const CityAreaSpec spec = LoadCityArea(index);
+    const CityAreaPlan plan = LoadCityArea(index);
     GameObject* root = GameObject::Create("Area" + std::to_string(index));
     auto* view = root->AddComponent<CityAreaView>();
-    view->cameraPosition = spec.cameraPosition;
-    view->cameraTarget = spec.cameraTarget;
-    view->areaName = spec.name;
-    BuildScenery(spec, root);
+    view->cameraPosition = plan.cameraPosition;
+    view->cameraTarget = plan.cameraTarget;
+    view->areaName = plan.name;
+    BuildScenery(plan, root);
     if (GameObject* ground = root->FindChild("Ground")) ground->AddComponent<BoxCollider>();
     if (GameObject* bed = root->FindChild("SeaBed")) bed->AddComponent<BoxCollider>();
     std::shared_ptr<Material> materials[6];
-    for (size_t i = 0; i < spec.buildings.size(); ++i) MakeBuilding(spec.buildings[i], int(i), root, materials);
+    for (size_t i = 0; i < plan.buildings.size(); ++i) MakeBuilding(plan.buildings[i], int(i), root, materials);
     root->SetActive(false);
     return root;
 }

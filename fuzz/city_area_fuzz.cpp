@@ -8,7 +8,7 @@ using namespace sandsmash;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietLog();
-    CityAreaSpec area;
+    CityAreaPlan area;
     std::string error;
     ParseCityArea(fuzz::Text(data, size), area, error);
     return 0;

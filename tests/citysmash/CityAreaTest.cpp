@@ -21,11 +21,11 @@ protected:
 TEST_F(CityAreaTest, TheShippedAreasLoadAndEveryBuildingHasASolidShape) {
     const int expectedAtLeast[] = {10, 10, 12};
     for (int area = 0; area < kCityAreaCount; ++area) {
-        const CityAreaSpec spec = LoadCityArea(area);
+        const CityAreaPlan plan = LoadCityArea(area);
         EXPECT_TRUE(log->Texts(LogLevel::Error).empty()) << "area " << area;
-        EXPECT_GE(int(spec.buildings.size()), expectedAtLeast[area]) << "area " << area;
-        EXPECT_FALSE(spec.streets.empty());
-        for (const BuildingSpec& b : spec.buildings) {
+        EXPECT_GE(int(plan.buildings.size()), expectedAtLeast[area]) << "area " << area;
+        EXPECT_FALSE(plan.streets.empty());
+        for (const BuildingPlan& b : plan.buildings) {
             const BuildingShape shape = ShapeOf(b);
             ASSERT_FALSE(shape.parts.empty());
             EXPECT_GE(shape.height, b.storeys * b.storeyHeight - 1e-3f) << ToString(b.kind);
@@ -37,13 +37,13 @@ TEST_F(CityAreaTest, TheShippedAreasLoadAndEveryBuildingHasASolidShape) {
             EXPECT_GE(BuildingMesh(shape)->triangles().size(), 12u * 3);  // a box at least
         }
     }
-    const CityAreaSpec harbor = LoadCityArea(1);
+    const CityAreaPlan harbor = LoadCityArea(1);
     EXPECT_TRUE(harbor.hasWater);
     int cranes = 0;
-    for (const BuildingSpec& b : harbor.buildings) cranes += b.kind == BuildingKind::Crane;
+    for (const BuildingPlan& b : harbor.buildings) cranes += b.kind == BuildingKind::Crane;
     EXPECT_GE(cranes, 2);
     int churches = 0;
-    for (const BuildingSpec& b : LoadCityArea(2).buildings) churches += b.kind == BuildingKind::Church;
+    for (const BuildingPlan& b : LoadCityArea(2).buildings) churches += b.kind == BuildingKind::Church;
     EXPECT_EQ(churches, 1);
 }
 
@@ -78,16 +78,16 @@ TEST_F(CityAreaTest, AFaultyDescriptionNamesTheFieldAndFallsBack) {
          "skyTop: expected a colour like \"#A0B0C0\""},
     };
     for (const Case& c : cases) {
-        CityAreaSpec spec;
+        CityAreaPlan plan;
         std::string error;
-        EXPECT_FALSE(ParseCityArea(c.text, spec, error)) << c.text;
+        EXPECT_FALSE(ParseCityArea(c.text, plan, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
 
     // Through the loader: one error line with the file and field, then the built-in area.
     SetCityAreaDirectory(temp->path().string());
     std::ofstream(temp->File("area2.json")) << cases[7].text;
-    const CityAreaSpec fallback = LoadCityArea(2);
+    const CityAreaPlan fallback = LoadCityArea(2);
     const auto errors = log->Texts(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "CitySmash: " + temp->File("area2.json") +
@@ -105,7 +105,7 @@ TEST_F(CityAreaTest, AWellFormedDescriptionKeepsEveryField) {
         "buildings": [{"kind": "church", "at": [3, 4], "rotation": 90, "footprint": [8, 16], "storeys": 4,
                        "storeyHeight": 1.5, "windowColumns": 3, "tiers": 2, "roofHeight": 4, "color": "#FFEEDD",
                        "roof": "#112233", "breakForce": 77, "coolDown": 2}]})";
-    CityAreaSpec a;
+    CityAreaPlan a;
     std::string error;
     ASSERT_TRUE(ParseCityArea(text, a, error)) << error;
     EXPECT_EQ(a.name, "Test");
@@ -119,7 +119,7 @@ TEST_F(CityAreaTest, AWellFormedDescriptionKeepsEveryField) {
     EXPECT_FLOAT_EQ(a.streets[0].width, 3);
     EXPECT_EQ(a.cameraTarget, (Vec3{4, 5, 6}));
     ASSERT_EQ(a.buildings.size(), 1u);
-    const BuildingSpec& b = a.buildings[0];
+    const BuildingPlan& b = a.buildings[0];
     EXPECT_EQ(b.kind, BuildingKind::Church);
     EXPECT_EQ(b.at, (Vec2{3, 4}));
     EXPECT_FLOAT_EQ(b.rotation, 90);
