@@ -22,7 +22,6 @@ namespace sandsmash {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 // Drives the demonstration: spins the cube, waves the line, answers the widgets.
 class DemoController : public Component {

@@ -17,7 +17,7 @@ namespace sandsmash {
 
 class GameObject;
 class Mesh;
-class Sprite;
+struct Sprite;
 namespace ui {
 class Image;
 class Text;

@@ -17,7 +17,7 @@ namespace sandsmash {
 class LevelSpawner;
 class Material;
 class Player;
-class Sprite;
+struct Sprite;
 namespace ui {
 class Button;
 class Image;
