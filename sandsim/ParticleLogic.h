@@ -175,9 +175,9 @@ private:
     void Spawn(size_t i, int x, int y, uint8_t type, bool wait);  // CreateParticle of cell i = (x, y)
     void Vacate(size_t i, int x, int y);                          // DeleteParticle
     // MoveParticle between two different cells known to be inside.
-    void MoveInside(int x, int y, int nx, int ny, uint8_t type);
+    void MoveInside(int x, int y, int nx, int ny, uint8_t type, int32_t life);
     // The plain move of a test whose target (inside, not the mover's cell) is empty.
-    bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir);
+    bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng);
     friend struct ParticleShapes;
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
     void ProcessParticle(size_t i, int x, int y);

@@ -17,7 +17,17 @@ namespace sandsmash {
 namespace {
 
 // An integer from lo to hi, both included.
-inline int RangeInclusive(int lo, int hi) { return Random::Range(lo, hi < INT32_MAX ? hi + 1 : hi); }
+template <class Rng>
+[[gnu::always_inline]] inline int RangeInclusive(Rng& rng, int lo, int hi) {
+    return rng.Range(lo, hi < INT32_MAX ? hi + 1 : hi);
+}
+
+// A life time drawn for a particle of m that moves (from `rng`, a source or a stream).
+template <class Rng>
+[[gnu::always_inline]] inline int32_t DrawLife(const ParticleObject* m, Rng& rng) {
+    const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
+    return rng.Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+}
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -74,12 +84,12 @@ void ParticleLogic::ChunkUpdateStep() {
 
 // ---------------------------------------------------------------- movement primitives
 
-// Spawn at (nx, ny) then Vacate (x, y), with the same draw and the same final
+// Spawn at (nx, ny) then Vacate (x, y), with the same draw (`life`, made by the
+// caller from its stream, so a step-local one stays local) and the same final
 // cells and marks, but every value read before the first store and each of the
 // chunks marked once: two neighbouring cells of one chunk mark the same five.
-inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type) {
+inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type, int32_t life) {
     const ParticleObject* m = byType_[type];
-    const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const bool spreads = m->spread.strength > 0;
     const bool mortal = !m->life.liveForever;
     const size_t i0 = Cell(x, y), i1 = Cell(nx, ny);
@@ -91,7 +101,6 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     const int32_t fresh = spreads ? from.freshSpread - 1 : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
     const int32_t left = from.lifeTime - 1;
-    const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
     if (scanStamp_ != 0) {
         MarkCrossOnce(chunk1);
@@ -118,43 +127,13 @@ void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
     // Callers always pass a neighbour inside the grid; a move onto itself would
     // delete the particle, so it is refused.
     if (nx == pos.x && ny == pos.y) return;
-    MoveInside(pos.x, pos.y, nx, ny, type);
+    MoveInside(pos.x, pos.y, nx, ny, type, DrawLife(byType_[type], Random::Source()));
 }
 
-inline bool ParticleLogic::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir) {
+inline bool ParticleLogic::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng) {
     const int nx = pos.x + dir.x, ny = pos.y + dir.y;
     if (TypeAt(nx, ny) != 0) return false;
-    MoveInside(pos.x, pos.y, nx, ny, m->type);
-    return true;
-}
-
-void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
-    const int nx = Clamp(pos.x + velocity, 0, simWidth - 1);
-    if (nx == pos.x) return;
-    MoveInside(pos.x, pos.y, nx, pos.y, type);
-    int8_t* const hvel = particles.fluidHVels();
-    hvel[Cell(nx, pos.y)] = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
-    hvel[Cell(pos.x, pos.y)] = 0;
-}
-
-bool ParticleLogic::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
-    const int lo = m->dispersionSpeedMin, hi = m->dispersionSpeedMax;
-    int r = RangeInclusive(lo, hi);
-    // A bound below one asks for a move of zero cells: report success, stay put.
-    if (r < 1) return true;
-    // Every further free cell needs a fresh draw at least as large as its distance.
-    int i = 1;
-    for (;;) {
-        const int nx = pos.x + i * dir;
-        if (CheckForAnyParticle(nx, pos.y)) {
-            if (i == 1) return false;
-            break;
-        }
-        r = RangeInclusive(lo, hi);
-        ++i;
-        if (i > r) break;
-    }
-    MoveLiquidParticle(pos, m->type, (i - 1) * dir);
+    MoveInside(pos.x, pos.y, nx, ny, m->type, DrawLife(m, rng));
     return true;
 }
 
@@ -201,113 +180,191 @@ bool ParticleLogic::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i d
 // inside the grid (the caller's edge test) and not the mover's own cell.
 struct ParticleShapes {
     // Edge test done by the caller. Corrosion, pass-through, then a plain move.
-    [[gnu::always_inline]] static bool Vertical(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
-        if (m->corrosion.strength > 0 && g.CorrodeParticle(pos, m, dir, false)) return true;
-        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, dir, false)) return true;
-        return g.MoveIfEmpty(pos, m, dir);
+    [[gnu::always_inline]] static bool Vertical(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir,
+                                                RandomStream& rng) {
+        if (m->corrosion.strength > 0 && rng.Outside([&] { return g.CorrodeParticle(pos, m, dir, false); }))
+            return true;
+        if (m->passThorugh.strength > 0 &&
+            rng.Outside([&] { return g.CanPassThroughParticle(pos, m, dir, false); }))
+            return true;
+        return g.MoveIfEmpty(pos, m, dir, rng);
     }
     // Diagonal moves never corrode.
-    [[gnu::always_inline]] static bool Diagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir) {
-        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, dir, false)) return true;
-        return g.MoveIfEmpty(pos, m, dir);
+    [[gnu::always_inline]] static bool Diagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir,
+                                                RandomStream& rng) {
+        if (m->passThorugh.strength > 0 &&
+            rng.Outside([&] { return g.CanPassThroughParticle(pos, m, dir, false); }))
+            return true;
+        return g.MoveIfEmpty(pos, m, dir, rng);
     }
-    static bool Sideways(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dx) {
-        if (m->corrosion.strength > 0 && g.CorrodeParticle(pos, m, {dx, 0}, true)) return true;
-        if (m->passThorugh.strength > 0 && g.CanPassThroughParticle(pos, m, {dx, 0}, true)) return true;
-        return g.DisperseParticle(pos, m, dx);
+    // MoveLiquidParticle and DisperseParticle, drawing from `rng` (a source or a stream).
+    template <class Rng>
+    [[gnu::always_inline]] static void MoveLiquid(ParticleLogic& g, Vec2i pos, uint8_t type, int velocity,
+                                                  Rng& rng) {
+        const int nx = Clamp(pos.x + velocity, 0, g.simWidth - 1);
+        if (nx == pos.x) return;
+        g.MoveInside(pos.x, pos.y, nx, pos.y, type, DrawLife(g.byType_[type], rng));
+        int8_t* const hvel = g.particles.fluidHVels();
+        hvel[g.Cell(nx, pos.y)] = static_cast<int8_t>(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0));
+        hvel[g.Cell(pos.x, pos.y)] = 0;
+    }
+    template <class Rng>
+    [[gnu::always_inline]] static bool Disperse(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dir,
+                                                Rng& rng) {
+        const int lo = m->dispersionSpeedMin, hi = m->dispersionSpeedMax;
+        int r = RangeInclusive(rng, lo, hi);
+        // A bound below one asks for a move of zero cells: report success, stay put.
+        if (r < 1) return true;
+        // Every further free cell needs a fresh draw at least as large as its distance.
+        int i = 1;
+        for (;;) {
+            const int nx = pos.x + i * dir;
+            if (g.CheckForAnyParticle(nx, pos.y)) {
+                if (i == 1) return false;
+                break;
+            }
+            r = RangeInclusive(rng, lo, hi);
+            ++i;
+            if (i > r) break;
+        }
+        MoveLiquid(g, pos, m->type, (i - 1) * dir, rng);
+        return true;
+    }
+    [[gnu::always_inline]] static bool Sideways(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dx,
+                                                RandomStream& rng) {
+        if (m->corrosion.strength > 0 && rng.Outside([&] { return g.CorrodeParticle(pos, m, {dx, 0}, true); }))
+            return true;
+        if (m->passThorugh.strength > 0 &&
+            rng.Outside([&] { return g.CanPassThroughParticle(pos, m, {dx, 0}, true); }))
+            return true;
+        return Disperse(g, pos, m, dx, rng);
+    }
+    [[gnu::always_inline]] static bool TowardsVelocity(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+                                                       RandomStream& rng) {
+        const int v = g.particles.fluidHVels()[g.Cell(pos.x, pos.y)];
+        if (v == 0 || (v < 0 && pos.x == 0) || (v > 0 && pos.x == g.simWidth - 1)) return false;
+        return Sideways(g, pos, m, v, rng);
+    }
+    [[gnu::always_inline]] static bool RandomVelocity(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+                                                      RandomStream& rng) {
+        const int dx = rng.Value() > 0.499f ? 1 : -1;
+        if ((dx < 0 && pos.x == 0) || (dx > 0 && pos.x == g.simWidth - 1)) return false;
+        return Sideways(g, pos, m, dx, rng);
     }
 
     // The downward tests, which nearly every falling material runs first, inline in the scan.
-    [[gnu::always_inline]] static bool Down(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+    [[gnu::always_inline]] static bool Down(ParticleLogic& g, Vec2i pos, ParticleObject* m, RandomStream& rng) {
         if (pos.y == 0) return false;
-        return Vertical(g, pos, m, {0, -1});
+        return Vertical(g, pos, m, {0, -1}, rng);
     }
-    [[gnu::always_inline]] static bool RandomDownDiagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+    [[gnu::always_inline]] static bool RandomDownDiagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+                                                          RandomStream& rng) {
         if (pos.y == 0) return false;
-        const int dx = Random::Value() > 0.499f ? 1 : -1;
+        const int dx = rng.Value() > 0.499f ? 1 : -1;
         if ((dx > 0 && pos.x == g.simWidth - 1) || (dx < 0 && pos.x == 0)) return false;
-        return Diagonal(g, pos, m, {dx, -1});
+        return Diagonal(g, pos, m, {dx, -1}, rng);
     }
-    [[gnu::always_inline]] static bool DownRight(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+    [[gnu::always_inline]] static bool DownRight(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+                                                 RandomStream& rng) {
         if (pos.y == 0 || pos.x == g.simWidth - 1) return false;
-        return Diagonal(g, pos, m, {1, -1});
+        return Diagonal(g, pos, m, {1, -1}, rng);
     }
-    [[gnu::always_inline]] static bool DownLeft(ParticleLogic& g, Vec2i pos, ParticleObject* m) {
+    [[gnu::always_inline]] static bool DownLeft(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+                                                RandomStream& rng) {
         if (pos.x == 0 || pos.y == 0) return false;
-        return Diagonal(g, pos, m, {-1, -1});
+        return Diagonal(g, pos, m, {-1, -1}, rng);
     }
     // CheckParticleMove with those four inline.
-    [[gnu::always_inline]] static bool Test(ParticleLogic& g, MoveDirection d, Vec2i pos, ParticleObject* m) {
+    [[gnu::always_inline]] static bool Test(ParticleLogic& g, MoveDirection d, Vec2i pos, ParticleObject* m,
+                                            RandomStream& rng) {
         switch (d) {
-            case MoveDirection::Down: return Down(g, pos, m);
-            case MoveDirection::RandomDownDiagonal: return RandomDownDiagonal(g, pos, m);
-            case MoveDirection::DownRight: return DownRight(g, pos, m);
-            case MoveDirection::DownLeft: return DownLeft(g, pos, m);
-            // The liquids' sideways rules, called straight away.
-            case MoveDirection::TowardsHorisontalVelocity: return g.CheckParticleTowardsVelocity(pos, m);
-            case MoveDirection::RandomHorisontal: return g.CheckParticleRandomVelocity(pos, m);
-            default: return g.CheckParticleMove(d, pos, m);
+            case MoveDirection::Down: return Down(g, pos, m, rng);
+            case MoveDirection::RandomDownDiagonal: return RandomDownDiagonal(g, pos, m, rng);
+            case MoveDirection::DownRight: return DownRight(g, pos, m, rng);
+            case MoveDirection::DownLeft: return DownLeft(g, pos, m, rng);
+            // The liquids' sideways rules.
+            case MoveDirection::TowardsHorisontalVelocity: return TowardsVelocity(g, pos, m, rng);
+            case MoveDirection::RandomHorisontal: return RandomVelocity(g, pos, m, rng);
+            default: return rng.Outside([&] { return g.CheckParticleMove(d, pos, m); });
         }
     }
 };
 using Shapes = ParticleShapes;
 
-bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) { return Shapes::Down(*this, pos, m); }
+void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
+    Shapes::MoveLiquid(*this, pos, type, velocity, Random::Source());
+}
+
+bool ParticleLogic::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
+    return Shapes::Disperse(*this, pos, m, dir, Random::Source());
+}
+
+bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Random::Source());
+    return Shapes::Down(*this, pos, m, rng);
+}
 
 bool ParticleLogic::CheckParticleUp(Vec2i pos, ParticleObject* m) {
     if (pos.y == simHeight - 1) return false;
-    return Shapes::Vertical(*this, pos, m, {0, 1});
+    RandomStream rng(Random::Source());
+    return Shapes::Vertical(*this, pos, m, {0, 1}, rng);
 }
 
 bool ParticleLogic::CheckParticleRandomDownDiagonal(Vec2i pos, ParticleObject* m) {
-    return Shapes::RandomDownDiagonal(*this, pos, m);
+    RandomStream rng(Random::Source());
+    return Shapes::RandomDownDiagonal(*this, pos, m, rng);
 }
 
 bool ParticleLogic::CheckParticleDownRight(Vec2i pos, ParticleObject* m) {
-    return Shapes::DownRight(*this, pos, m);
+    RandomStream rng(Random::Source());
+    return Shapes::DownRight(*this, pos, m, rng);
 }
 
 bool ParticleLogic::CheckParticleDownLeft(Vec2i pos, ParticleObject* m) {
-    return Shapes::DownLeft(*this, pos, m);
+    RandomStream rng(Random::Source());
+    return Shapes::DownLeft(*this, pos, m, rng);
 }
 
 bool ParticleLogic::CheckParticleRandomUpDiagonal(Vec2i pos, ParticleObject* m) {
     // All three edges refuse before the draw (unlike the downward diagonal).
     if (pos.y == simHeight - 1 || pos.x == 0 || pos.x == simWidth - 1) return false;
-    const int dx = Random::Value() > 0.499f ? 1 : -1;
-    return Shapes::Diagonal(*this, pos, m, {dx, 1});
+    RandomStream rng(Random::Source());
+    const int dx = rng.Value() > 0.499f ? 1 : -1;
+    return Shapes::Diagonal(*this, pos, m, {dx, 1}, rng);
 }
 
 bool ParticleLogic::CheckParticleUpRight(Vec2i pos, ParticleObject* m) {
     if (pos.y == simHeight - 1 || pos.x == simWidth - 1) return false;
-    return Shapes::Diagonal(*this, pos, m, {1, 1});
+    RandomStream rng(Random::Source());
+    return Shapes::Diagonal(*this, pos, m, {1, 1}, rng);
 }
 
 bool ParticleLogic::CheckParticleUpLeft(Vec2i pos, ParticleObject* m) {
     if (pos.x == 0 || pos.y == simHeight - 1) return false;
-    return Shapes::Diagonal(*this, pos, m, {-1, 1});
+    RandomStream rng(Random::Source());
+    return Shapes::Diagonal(*this, pos, m, {-1, 1}, rng);
 }
 
 bool ParticleLogic::CheckParticleTowardsVelocity(Vec2i pos, ParticleObject* m) {
-    const int v = particles.fluidHVels()[Cell(pos.x, pos.y)];
-    if (v == 0 || (v < 0 && pos.x == 0) || (v > 0 && pos.x == simWidth - 1)) return false;
-    return Shapes::Sideways(*this, pos, m, v);
+    RandomStream rng(Random::Source());
+    return Shapes::TowardsVelocity(*this, pos, m, rng);
 }
 
 bool ParticleLogic::CheckParticleRandomVelocity(Vec2i pos, ParticleObject* m) {
-    const int dx = Random::Value() > 0.499f ? 1 : -1;
-    if ((dx < 0 && pos.x == 0) || (dx > 0 && pos.x == simWidth - 1)) return false;
-    return Shapes::Sideways(*this, pos, m, dx);
+    RandomStream rng(Random::Source());
+    return Shapes::RandomVelocity(*this, pos, m, rng);
 }
 
 bool ParticleLogic::CheckParticleRight(Vec2i pos, ParticleObject* m) {
     if (pos.x == simWidth - 1) return false;
-    return Shapes::Sideways(*this, pos, m, 1);
+    RandomStream rng(Random::Source());
+    return Shapes::Sideways(*this, pos, m, 1, rng);
 }
 
 bool ParticleLogic::CheckParticleLeft(Vec2i pos, ParticleObject* m) {
     if (pos.x == 0) return false;
-    return Shapes::Sideways(*this, pos, m, -1);
+    RandomStream rng(Random::Source());
+    return Shapes::Sideways(*this, pos, m, -1, rng);
 }
 
 namespace {
@@ -469,9 +526,11 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     // moves, fails every test whatever the draws give, and its failed draws mark
     // nothing (its four sides are occupied): its rules could change nothing.
     if (!((hot & kEnclosedIsInert) && Enclosed(x, y))) {
+        // The rules' draws come from a local copy of the shared state (back at the loop's end).
+        RandomStream rng(Random::Source());
         for (const ParticleMoveChecks& rule : m->moveChecks) {
-            if (Random::Value() < rule.movementChance) {
-                if (Shapes::Test(*this, rule.moveDirection, pos, m)) break;
+            if (rng.Value() < rule.movementChance) {
+                if (Shapes::Test(*this, rule.moveDirection, pos, m, rng)) break;
             } else if (!rule.continueIfFailed) {
                 UpdateSurroundingChunks(x, y);
                 break;

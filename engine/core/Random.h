@@ -58,6 +58,39 @@ private:
     uint32_t s_[4];
 };
 
+// A local copy of a source's state for a hot loop. The compiler can keep a local in
+// registers, which it cannot do for a shared source (any byte store might alias it).
+// Draws from the stream continue the source's sequence exactly; the state goes back
+// to the source when the stream ends, and around code that draws from the source
+// itself (Outside).
+class RandomStream {
+public:
+    explicit RandomStream(RandomSource& home) : home_(home), local_(home) {}
+    ~RandomStream() { home_ = local_; }
+    RandomStream(const RandomStream&) = delete;
+    RandomStream& operator=(const RandomStream&) = delete;
+
+    inline uint32_t NextU32() { return local_.NextU32(); }
+    inline int Range(int min, int max) { return local_.Range(min, max); }
+    inline float Value() { return local_.Value(); }
+    inline float Range(float min, float max) { return local_.Range(min, max); }
+
+    // Runs f, which may draw from the source, with the state handed over to it.
+    template <class F>
+    inline auto Outside(F&& f) {
+        home_ = local_;
+        struct Take {
+            RandomStream& s;
+            ~Take() { s.local_ = s.home_; }
+        } take{*this};
+        return f();
+    }
+
+private:
+    RandomSource& home_;
+    RandomSource local_;
+};
+
 // The shared instance every component draws from.
 namespace Random {
 inline RandomSource g_source;  // no guard on the hot path, unlike a function-local static

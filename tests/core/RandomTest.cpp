@@ -56,5 +56,25 @@ TEST(Random, StrictBelowProbabilityMatchesP) {
     EXPECT_NEAR(hits, n * 0.3, 6 * sd);
 }
 
+// A stream continues its source's sequence, interleaved with draws made through
+// the source itself inside Outside, and hands the state back when it ends.
+TEST(Random, StreamContinuesTheSourceSequence) {
+    RandomSource plain(77), home(77);
+    std::vector<uint32_t> expected, got;
+    for (int i = 0; i < 6; ++i) expected.push_back(plain.NextU32());
+    {
+        RandomStream s(home);
+        got.push_back(s.NextU32());
+        got.push_back(s.Outside([&] { return home.NextU32(); }));
+        got.push_back(s.NextU32());
+        s.Outside([&] {
+            got.push_back(home.NextU32());
+            got.push_back(home.NextU32());
+        });
+    }
+    got.push_back(home.NextU32());
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace sandsmash
