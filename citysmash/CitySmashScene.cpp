@@ -267,20 +267,9 @@ GameObject* MakeArea(int index, GameObject* camera) {
 
 // ---------------------------------------------------------------- UI
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color,
-                bool bold = true) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->wrap = false;
-    return t;
-}
+using ui::Label;
 
-template <class T, class F>
-void OnClick(ui::Button* button, Handle<T> target, F call) {
-    button->onClick.AddListener([target, call] {
-        if (T* t = target.Get()) call(*t);
-    });
-}
+using ui::OnClick;
 
 ui::Button* RoundButton(GameObject* parent, const std::string& name, Shapes::IconKind icon, ui::ButtonStyle style,
                         float size) {

@@ -49,12 +49,7 @@ std::function<void()> Call(T* target, F f) {
     };
 }
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = FontStyle::Bold;
-    t->wrap = false;
-    return t;
-}
+using ui::Label;
 
 Rgba Mix(Rgba a, Rgba b, float t) { return Rgba::Lerp(a, b, t); }
 

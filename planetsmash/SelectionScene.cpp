@@ -28,12 +28,7 @@ std::function<void()> Call(T* target, F f) {
     };
 }
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = FontStyle::Bold;
-    t->wrap = false;
-    return t;
-}
+using ui::Label;
 
 ui::Image* IconOn(GameObject* parent, Shapes::IconKind kind, Rgba color, Vec2 anchor, Vec2 pos, float size) {
     ui::Image* i = ui::CreateImage(parent, "Icon", color);

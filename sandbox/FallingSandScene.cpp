@@ -143,20 +143,9 @@ GameObject* MakeCamera(const char* name, Rgba background, float depth) {
     return go;
 }
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color,
-                bool bold = true) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->wrap = false;
-    return t;
-}
+using ui::Label;
 
-template <class T, class F>
-void OnClick(ui::Button* button, Handle<T> target, F call) {
-    button->onClick.AddListener([target, call] {
-        if (T* t = target.Get()) call(*t);
-    });
-}
+using ui::OnClick;
 
 // A round material button in the material's colour, with a gloss and a
 // selection ring; the label sits under it.

@@ -102,12 +102,7 @@ GameObject* FullPanel(GameObject* canvas, const std::string& name) {
     return go;
 }
 
-template <class T, class F>
-void OnClick(ui::Button* button, Handle<T> target, F call) {
-    button->onClick.AddListener([target, call] {
-        if (T* t = target.Get()) call(*t);
-    });
-}
+using ui::OnClick;
 
 // A round level badge with its number.
 ui::Image* Badge(GameObject* parent, const std::string& name, Vec2 pos, Handle<ui::Text>& text) {

@@ -77,6 +77,14 @@ Image* CreateCard(GameObject* parent, const std::string& name, Vec2 size) {
     return img;
 }
 
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
+            bool bold) {
+    Text* t = CreateText(parent, name, text, size, color);
+    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    t->wrap = false;
+    return t;
+}
+
 Text* CreateText(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
                  Rgba color, TextAnchor alignment) {
     GameObject* go = NewUiObject(parent, name);

@@ -69,6 +69,16 @@ Image* CreateCard(GameObject* parent, const std::string& name, Vec2 size);
 Text* CreateText(GameObject* parent, const std::string& name, const std::string& text,
                  int fontSize = Theme::bodySize, Rgba color = Theme::ink,
                  TextAnchor alignment = TextAnchor::MiddleCenter);
+// A one-line label (no wrapping), bold unless asked otherwise.
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
+            bool bold = true);
+// Calls call(*target) on each click for as long as the target lives.
+template <class T, class F>
+void OnClick(Button* button, Handle<T> target, F call) {
+    button->onClick.AddListener([target, call] {
+        if (T* t = target.Get()) call(*t);
+    });
+}
 // A pill button with a bold label (child "Text"), 620 x 170 until placed.
 Button* CreateButton(GameObject* parent, const std::string& name, const std::string& label,
                      ButtonStyle style = ButtonStyle::Primary);
