@@ -172,5 +172,49 @@ TEST_F(ProgramTest, UnknownStartSceneIsAStartUpError) {
     EXPECT_TRUE(log->Contains("No scene named 'Nowhere' in the build list (Demo)"));
 }
 
+// The frame as a step, as the browser's animation-frame callback drives it: one
+// Step per frame, the run visible to the hooks while it lasts, and an end that
+// closes everything once.
+TEST_F(ProgramTest, StepRunsOneFrameAtATimeUntilTheFrameLimit) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 3;
+    o.width = 270;
+    o.height = 480;
+    o.dataDir = temp.File("data");
+    AppRun run(o, [](Engine& e) { e.AddScene(kDemoSceneName, BuildDemoScene); });
+    EXPECT_EQ(AppRun::current(), nullptr);
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(AppRun::current(), &run);
+    ASSERT_NE(run.engine(), nullptr);
+    EXPECT_EQ(run.framesDone(), 0);
+    EXPECT_TRUE(run.Step());
+    EXPECT_EQ(run.framesDone(), 1);
+    EXPECT_EQ(run.engine()->activeScene().name, kDemoSceneName);
+    EXPECT_TRUE(run.Step());
+    EXPECT_FALSE(run.Step());  // the third and last frame
+    EXPECT_EQ(run.framesDone(), 3);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(AppRun::current(), nullptr);
+    EXPECT_EQ(run.engine(), nullptr);
+    EXPECT_FALSE(run.Step());
+    EXPECT_EQ(run.Finish(), 0);  // a second end does nothing
+    EXPECT_EQ(run.framesDone(), 3);
+}
+
+TEST_F(ProgramTest, ZeroFramesOpenAndCloseWithoutAStep) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 0;
+    o.width = 270;
+    o.height = 480;
+    o.dataDir = temp.File("data");
+    o.screenshot = temp.File("none.png");
+    AppRun run(o, [](Engine& e) { e.AddScene(kDemoSceneName, BuildDemoScene); });
+    EXPECT_FALSE(run.Start());
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(Png::Read(o.screenshot)) << "the end draws once when no frame ran";
+}
+
 }  // namespace
 }  // namespace sandsmash::testing
