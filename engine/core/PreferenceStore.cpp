@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/core/Log.h"
+#include "engine/core/Persist.h"
 
 namespace sandsmash {
 
@@ -69,7 +70,10 @@ bool PreferenceStore::Open(const std::string& path) {
     std::remove((path + "-journal").c_str());
     Log::Error("Preference store %s could not be read; moved it to %s and started a fresh store",
                path.c_str(), aside.c_str());
-    if (OpenFile(path)) return true;
+    if (OpenFile(path)) {
+        Changed();  // the damaged file moved and a fresh one took its place
+        return true;
+    }
     Log::Error("Preference store %s could not be created; preferences will not be kept", path.c_str());
     OpenInMemory();
     return false;
@@ -104,6 +108,11 @@ void PreferenceStore::Write(const std::string& key, Kind kind, int64_t i, double
     if (sqlite3_step(write_) != SQLITE_DONE)
         Log::Error("Preference \"%s\" could not be saved: %s", key.c_str(), sqlite3_errmsg(db_));
     sqlite3_reset(write_);
+    Changed();
+}
+
+void PreferenceStore::Changed() {
+    if (!path_.empty()) platform::RequestPersist();
 }
 
 int32_t PreferenceStore::GetInt(const std::string& key, int32_t defaultValue) {
@@ -149,10 +158,12 @@ void PreferenceStore::DeleteKey(const std::string& key) {
     sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_step(delete_);
     sqlite3_reset(delete_);
+    Changed();
 }
 
 void PreferenceStore::DeleteAll() {
     if (db_) sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
+    Changed();
 }
 
 }  // namespace sandsmash

@@ -46,6 +46,8 @@ private:
     // Binds key and runs the read statement; true with a row whose kind matches.
     bool Read(const std::string& key, Kind kind);
     void Write(const std::string& key, Kind kind, int64_t i, double f, const std::string* s);
+    // After every change of a file store: asks the platform to make it durable.
+    void Changed();
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* read_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "engine/core/Persist.h"
+
 namespace sandsmash {
 
 namespace {
@@ -133,7 +135,9 @@ int AnalyticsQueue::Append(const std::vector<AnalyticsEvent>& events, int maxEve
         Exec(db_, "ROLLBACK");
         return -1;
     }
-    return Exec(db_, "COMMIT") ? dropped : -1;
+    if (!Exec(db_, "COMMIT")) return -1;
+    platform::RequestPersist();
+    return dropped;
 }
 
 std::vector<AnalyticsEvent> AnalyticsQueue::After(int64_t seq, int limit) const {
@@ -174,7 +178,9 @@ bool AnalyticsQueue::Remove(const std::vector<int64_t>& seqs) {
         Exec(db_, "ROLLBACK");
         return false;
     }
-    return Exec(db_, "COMMIT");
+    if (!Exec(db_, "COMMIT")) return false;
+    platform::RequestPersist();
+    return true;
 }
 
 int64_t AnalyticsQueue::Count() const {

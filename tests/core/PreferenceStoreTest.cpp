@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/Persist.h"
 #include "engine/core/PreferenceStore.h"
 #include "tests/support/EngineFixture.h"
 
@@ -112,6 +113,28 @@ TEST_F(Preferences, UnwritableLocationFallsBackToMemory) {
     EXPECT_FALSE(store.Open(dir.File("missing-dir/p.db")));
     store.SetInt("Sound", 1);
     EXPECT_EQ(store.GetInt("Sound"), 1);
+}
+
+// Every change of a file store asks the platform to make it durable (the
+// browser copies its data directory out then); reads and in-memory stores do not.
+TEST_F(Preferences, EachChangeOfAFileStoreAsksForPersistence) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(dir.File("p.db")));
+    const long long before = platform::persistRequests();
+    store.SetInt("Money", 5);
+    store.SetFloat("SoundVolume", 0.5f);
+    store.SetString("Selected", "Ball");
+    EXPECT_EQ(platform::persistRequests() - before, 3);
+    store.GetInt("Money");
+    store.GetString("Selected");
+    store.HasKey("Money");
+    EXPECT_EQ(platform::persistRequests() - before, 3);
+    store.DeleteKey("Money");
+    store.DeleteAll();
+    EXPECT_EQ(platform::persistRequests() - before, 5);
+    PreferenceStore memory;
+    memory.SetInt("Money", 1);
+    EXPECT_EQ(platform::persistRequests() - before, 5);
 }
 
 }  // namespace

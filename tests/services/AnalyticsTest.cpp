@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Persist.h"
 #include "engine/services/Analytics.h"
 #include "tests/services/LoopbackServer.h"
 #include "tests/support/EngineFixture.h"
@@ -210,6 +211,24 @@ TEST(AnalyticsQueueTest, PagesInOrderAndDescribesOneEventALine) {
     EXPECT_EQ(DescribeEvent(rest[2]), "2024-05-01T10:00:00.004Z screen p=two\\nlines");
     ASSERT_TRUE(q.Remove({first[0].seq}));
     EXPECT_EQ(q.Count(), 4);
+}
+
+// Appends and removals are what must survive a reload in the browser, so each
+// committed one asks for persistence; reads do not.
+TEST(AnalyticsQueueTest, EachCommittedChangeAsksForPersistence) {
+    testing::TempDir dir;
+    AnalyticsQueue q;
+    ASSERT_TRUE(q.Open(AnalyticsQueue::PathIn(dir.path().string()), false, nullptr));
+    std::vector<AnalyticsEvent> in(3);
+    for (int i = 0; i < 3; ++i) in[i].id = std::to_string(i);
+    const long long before = platform::persistRequests();
+    ASSERT_EQ(q.Append(in, 100), 0);
+    EXPECT_EQ(platform::persistRequests() - before, 1);
+    auto all = q.Oldest(10);
+    q.Count();
+    EXPECT_EQ(platform::persistRequests() - before, 1);
+    ASSERT_TRUE(q.Remove({all[0].seq, all[1].seq}));
+    EXPECT_EQ(platform::persistRequests() - before, 2);
 }
 
 }  // namespace
