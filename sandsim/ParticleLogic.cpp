@@ -149,12 +149,37 @@ void ParticleLogic::RefreshMaterialTable() {
                                        (m->life.liveForever ? 0 : kMortal) |
                                        (m->spread.strength > 0 ? kSpreads : 0) |
                                        (enclosedIsInert_[t] ? kEnclosedIsInert : 0));
+        // A move writes the material's own type and takes its settings by that
+        // type, so the inline step also needs the table to agree with it.
+        bool simple = m->collision.empty() && m->life.liveForever && !(m->spread.strength > 0) &&
+                      !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
+                      m->moveChecks.size() <= static_cast<size_t>(kSimpleRules) && byType_[m->type] == m;
+        for (const ParticleMoveChecks& rule : m->moveChecks) {
+            const auto d = static_cast<int32_t>(rule.moveDirection);
+            simple = simple && d >= 0 && d <= static_cast<int32_t>(MoveDirection::UpLeft);
+        }
+        if (!simple) return;
+        hot_[t] |= kSimple;
+        SimpleMaterial& f = simple_[t];
+        const auto end = [](int32_t hi) { return hi < INT32_MAX ? hi + 1 : hi; };  // both ends included
+        f.type = m->type;
+        f.ruleCount = static_cast<uint8_t>(m->moveChecks.size());
+        f.waitFrames = m->waitFrames;
+        f.freshForFrames = m->spread.freshForFrames;
+        f.lifeLo = m->life.minLifeTime;
+        f.lifeEnd = end(m->life.maxLifeTime);
+        f.disperseLo = m->dispersionSpeedMin;
+        f.disperseEnd = end(m->dispersionSpeedMax);
+        for (size_t r = 0; r < m->moveChecks.size(); ++r)
+            f.rules[r] = {m->moveChecks[r].movementChance, static_cast<uint8_t>(m->moveChecks[r].moveDirection),
+                          m->moveChecks[r].continueIfFailed};
     };
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);
     std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
-    std::fill(std::begin(hot_) + n + 1, std::end(hot_), hot_[0]);
+    // Unregistered types (read as air) take the general path.
+    std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));
 }
 
 void ParticleLogic::Update() {

@@ -179,6 +179,7 @@ private:
     // The plain move of a test whose target (inside, not the mover's cell) is empty.
     bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng);
     friend struct ParticleShapes;
+    friend struct SimpleStep;
     void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
     void ProcessParticle(size_t i, int x, int y);
     // Rebuilds byType_ from particleObjects and the registry's air material.
@@ -228,8 +229,28 @@ private:
     }
     bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
     // What the scan asks of every particle's material, one byte per type.
-    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8 };
+    // kSimple: a material whose step is its movement rules and nothing else (no
+    // contact reactions, immortal, no spreading, corrosion or pass-through, only
+    // the twelve directional rules): the scan runs it inline from simple_.
+    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8, kSimple = 16 };
     uint8_t hot_[256] = {};
+    // A simple material's settings as the inline step reads them (entries of
+    // types without kSimple are stale). Ranges are [lo, end) as Range takes them.
+    static constexpr int kSimpleRules = 12;
+    struct SimpleRule {
+        float chance;
+        uint8_t direction;  // MoveDirection 0..11
+        bool continueIfFailed;
+    };
+    struct SimpleMaterial {
+        uint8_t type;  // what a move writes (the material's own type)
+        uint8_t ruleCount;
+        int32_t waitFrames, freshForFrames;
+        int32_t lifeLo, lifeEnd;
+        int32_t disperseLo, disperseEnd;
+        SimpleRule rules[kSimpleRules];
+    };
+    SimpleMaterial simple_[256] = {};
     // What the colours in the image were drawn with; when any of it differs at
     // the next drawing, every cell is redrawn.
     ParticleObject* drawnTable_[256] = {};

@@ -558,6 +558,187 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     }
 }
 
+// The step of a simple material (kSimple: only directional movement rules),
+// inline in the scan with the random state kept in registers for the whole
+// scan. Same tests, draws, writes and marks as ProcessParticle and the general
+// rules, specialised: the cell is addressed by index, the planes and the
+// chunk tables are read once per step into locals (a byte store may alias any
+// member, which would force reloads), and a move writes the counters straight
+// from the material's row (immortal and never fresh, so nothing of the mover
+// is read).
+struct SimpleStep {
+    uint8_t* types;
+    uint8_t* marks;
+    int8_t* hvel;
+    ParticleCounters* counters;
+    uint64_t* changed;
+    uint32_t* crossStamp;
+    const ParticleLogic::ChunkCross* cross;
+    Chunk* flags;
+    const uint32_t* chunkRowBase;
+    const int32_t* chunkCol;
+    int width, height;
+    uint32_t stamp;
+
+    explicit SimpleStep(ParticleLogic& g)
+        : types(g.particles.types()),
+          marks(g.particles.marks()),
+          hvel(g.particles.fluidHVels()),
+          counters(g.particles.counters()),
+          changed(g.particles.changed()),
+          crossStamp(g.crossStamp_.data()),
+          cross(g.cross_.data()),
+          flags(g.chunks.data()),
+          chunkRowBase(g.chunkRowBase_.data()),
+          chunkCol(g.chunkCol_.data()),
+          width(g.simWidth),
+          height(g.simHeight),
+          stamp(g.scanStamp_) {}
+
+    [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
+        if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
+        const uint32_t* k = cross[chunk].at;
+        flags[k[0]].updated = true;
+        flags[k[1]].updated = true;
+        flags[k[2]].updated = true;
+        flags[k[3]].updated = true;
+        flags[k[4]].updated = true;
+        crossStamp[chunk] = stamp;
+    }
+
+    // MoveInside from cell i0 = (x, y) to i1 = (nx, ny) for a simple material.
+    [[gnu::always_inline]] void Move(const ParticleLogic::SimpleMaterial& f, size_t i0, int x, int y, size_t i1,
+                                     int nx, int ny, RandomStream& rng) const {
+        const int32_t life = rng.Range(f.lifeLo, f.lifeEnd);
+        const uint8_t type = f.type;
+        const int32_t waitFrames = f.waitFrames, fresh = f.freshForFrames;
+        const uint32_t chunk0 = chunkRowBase[y] + static_cast<uint32_t>(chunkCol[x]);
+        const uint32_t chunk1 = chunkRowBase[ny] + static_cast<uint32_t>(chunkCol[nx]);
+        MarkOnce(chunk1);
+        if (__builtin_expect(chunk0 != chunk1, 0)) MarkOnce(chunk0);
+        ParticleCounters& to = counters[i1];
+        to.framesWaited = waitFrames;
+        to.freshSpread = fresh;
+        to.totalLifeTime = life;
+        to.lifeTime = life;
+        counters[i0] = ParticleCounters{};
+        changed[i0 >> 6] |= uint64_t{1} << (i0 & 63);
+        changed[i1 >> 6] |= uint64_t{1} << (i1 & 63);
+        types[i1] = type;
+        marks[i1] = 1;
+        types[i0] = 0;
+    }
+
+    // The plain move of a vertical or diagonal test whose target lies inside.
+    [[gnu::always_inline]] bool MoveIfEmpty(const ParticleLogic::SimpleMaterial& f, size_t i, int x, int y,
+                                            int dx, int dy, RandomStream& rng) const {
+        const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(dy) * width + dx);
+        if (types[n] != 0) return false;
+        Move(f, i, x, y, n, x + dx, y + dy, rng);
+        return true;
+    }
+
+    // DisperseParticle then MoveLiquidParticle (no corrosion or pass-through
+    // to try first); `dir` is -1 or +1 and the first neighbour lies inside.
+    [[gnu::always_inline]] bool Disperse(const ParticleLogic::SimpleMaterial& f, size_t i, int x, int y, int dir,
+                                         RandomStream& rng) const {
+        const int lo = f.disperseLo, end = f.disperseEnd;
+        int r = rng.Range(lo, end);
+        // A bound below one asks for a move of zero cells: report success, stay put.
+        if (r < 1) return true;
+        const uint8_t* row = types + (i - static_cast<size_t>(x));
+        int k = 1;
+        for (;;) {
+            const int nx = x + k * dir;
+            if (static_cast<unsigned>(nx) >= static_cast<unsigned>(width) || row[nx] != 0) {
+                if (k == 1) return false;
+                break;
+            }
+            r = rng.Range(lo, end);
+            ++k;
+            if (k > r) break;
+        }
+        const int nx = x + (k - 1) * dir;
+        const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(nx - x));
+        Move(f, i, x, y, n, nx, y, rng);
+        hvel[n] = static_cast<int8_t>(dir);
+        hvel[i] = 0;
+        return true;
+    }
+
+    [[gnu::always_inline]] bool Test(ParticleLogic& g, const ParticleLogic::SimpleMaterial& f, uint8_t direction,
+                                     size_t i, int x, int y, RandomStream& rng) const {
+        const int lastX = width - 1, lastY = height - 1;
+        switch (static_cast<MoveDirection>(direction)) {
+            case MoveDirection::Down:
+                if (y == 0) return false;
+                return MoveIfEmpty(f, i, x, y, 0, -1, rng);
+            case MoveDirection::RandomDownDiagonal: {
+                if (y == 0) return false;
+                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                if ((dx > 0 && x == lastX) || (dx < 0 && x == 0)) return false;
+                return MoveIfEmpty(f, i, x, y, dx, -1, rng);
+            }
+            case MoveDirection::DownRight:
+                if (y == 0 || x == lastX) return false;
+                return MoveIfEmpty(f, i, x, y, 1, -1, rng);
+            case MoveDirection::DownLeft:
+                if (x == 0 || y == 0) return false;
+                return MoveIfEmpty(f, i, x, y, -1, -1, rng);
+            case MoveDirection::TowardsHorisontalVelocity: {
+                const int v = hvel[i];
+                if (v == 0 || (v < 0 && x == 0) || (v > 0 && x == lastX)) return false;
+                return Disperse(f, i, x, y, v, rng);
+            }
+            case MoveDirection::RandomHorisontal: {
+                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                if ((dx < 0 && x == 0) || (dx > 0 && x == lastX)) return false;
+                return Disperse(f, i, x, y, dx, rng);
+            }
+            case MoveDirection::Right:
+                if (x == lastX) return false;
+                return Disperse(f, i, x, y, 1, rng);
+            case MoveDirection::Left:
+                if (x == 0) return false;
+                return Disperse(f, i, x, y, -1, rng);
+            case MoveDirection::Up:
+                if (y == lastY) return false;
+                return MoveIfEmpty(f, i, x, y, 0, 1, rng);
+            case MoveDirection::RandomUpDiagonal: {
+                // All three edges refuse before the draw (unlike the downward diagonal).
+                if (y == lastY || x == 0 || x == lastX) return false;
+                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                return MoveIfEmpty(f, i, x, y, dx, 1, rng);
+            }
+            case MoveDirection::UpRight:
+                if (y == lastY || x == lastX) return false;
+                return MoveIfEmpty(f, i, x, y, 1, 1, rng);
+            case MoveDirection::UpLeft:
+                if (x == 0 || y == lastY) return false;
+                return MoveIfEmpty(f, i, x, y, -1, 1, rng);
+            default:
+                (void)g;
+                return false;  // not a simple rule (RefreshMaterialTable lets none through)
+        }
+    }
+
+    // Steps 5 to 10 of a particle of a simple material: only the movement rules.
+    [[gnu::always_inline]] void Particle(ParticleLogic& g, uint8_t hot, const ParticleLogic::SimpleMaterial& f,
+                                         size_t i, int x, int y, RandomStream& rng) const {
+        if ((hot & ParticleLogic::kEnclosedIsInert) && g.Enclosed(x, y)) return;
+        const int count = f.ruleCount;
+        for (int r = 0; r < count; ++r) {
+            const ParticleLogic::SimpleRule& rule = f.rules[r];
+            if (rng.Value() < rule.chance) {
+                if (Test(g, f, rule.direction, i, x, y, rng)) return;
+            } else if (!rule.continueIfFailed) {
+                g.UpdateSurroundingChunks(x, y);  // draws nothing
+                return;
+            }
+        }
+    }
+};
+
 void ParticleLogic::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
@@ -573,6 +754,11 @@ void ParticleLogic::ParticlePhysicsStep() {
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
     const ParticleCounters* const counters = particles.counters();
+    const SimpleStep simple(*this);
+    // Draws of the inline rules come from here; the general path gets the state
+    // back around each call, the source all of it when the step ends (the
+    // drawing and the chunk flip draw nothing).
+    RandomStream rng(Random::Source());
     for (int y = 0; y < height; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* const rowTypes = types + rowStart;
@@ -631,7 +817,12 @@ void ParticleLogic::ParticlePhysicsStep() {
                     MarkAround(cx, y);
                     continue;
                 }
-                ProcessParticle(i, cx, y);
+                const uint8_t type = rowTypes[cx];
+                const uint8_t hot = hot_[type];
+                if (hot & kSimple)
+                    simple.Particle(*this, hot, simple_[type], i, cx, y, rng);
+                else
+                    rng.Outside([&] { ProcessParticle(i, cx, y); });
             }
         }
     }
