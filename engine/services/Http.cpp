@@ -72,27 +72,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::string Scheme(const std::string& url) {
-    size_t p = url.find("://");
-    if (p == std::string::npos) return "";
-    std::string s = url.substr(0, p);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Redacted(const std::string& url) {
-    std::string u = url.substr(0, url.find_first_of("?#"));
-    size_t start = url.find("://");
-    if (start != std::string::npos) {
-        size_t hostStart = start + 3;
-        size_t at = u.find('@', hostStart);
-        size_t slash = u.find('/', hostStart);
-        if (at != std::string::npos && (slash == std::string::npos || at < slash))
-            u = u.substr(0, hostStart) + u.substr(at + 1);
-    }
-    return u;
-}
-
 Response Perform(const Request& request, const std::atomic<bool>* cancel) {
     GlobalInit();
     Response response;

@@ -1,8 +1,13 @@
 #include "engine/services/OsServices.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/threading.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <cctype>
@@ -14,7 +19,9 @@
 #include "engine/services/Http.h"
 #include "engine/services/Settings.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace sandsmash::Application {
 
@@ -35,7 +42,15 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-bool SpawnXdgOpen(const std::string& address) {
+#ifdef __EMSCRIPTEN__
+// A new tab, without a handle back to this page. A tap's user activation lasts
+// a few seconds, so the frame that handles it may still open one.
+bool SystemOpen(const std::string& address) {
+    MAIN_THREAD_EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, address.c_str());
+    return true;
+}
+#else
+bool SystemOpen(const std::string& address) {
     // The address is argv[1] of xdg-open: never a shell command line.
     std::string program = "xdg-open";
     std::string arg = address;
@@ -59,6 +74,7 @@ bool SpawnXdgOpen(const std::string& address) {
     }).detach();
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -86,7 +102,7 @@ bool OpenURL(const std::string& address) {
     // Query strings and user names may carry personal data: the log shows neither.
     Log::Info("Opening %s", LogField(http::Redacted(address)).c_str());
     if (auto& opener = Opener()) return opener(address);
-    return SpawnXdgOpen(address);
+    return SystemOpen(address);
 }
 
 void SetOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }

@@ -7,8 +7,9 @@
 //
 // OpenURL accepts only http and https addresses without spaces or control
 // characters, and hands the address to xdg-open as one argument of its own
-// (posix_spawnp: no shell ever reads it). Anything else is refused with one
-// log line. Headless runs and tests replace the opener (SetOpener).
+// (posix_spawnp: no shell ever reads it); in the browser it opens a new tab.
+// Anything else is refused with one log line. Headless runs and tests replace
+// the opener (SetOpener).
 #pragma once
 
 #include <functional>

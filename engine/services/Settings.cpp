@@ -185,6 +185,9 @@ std::string DefaultConfigDir() {
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+    return "/data";  // mounted on IndexedDB by web/platform.js before main
+#endif
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/sandsmash";
     const char* home = std::getenv("HOME");

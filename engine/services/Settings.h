@@ -74,7 +74,8 @@ struct Settings {
 // The shipped configuration folder (assets/config of the source tree or install).
 std::string DefaultConfigDir();
 // Where the program keeps its data unless told otherwise: $XDG_DATA_HOME/sandsmash,
-// else ~/.local/share/sandsmash (relative "sandsmash-data" when neither is known).
+// else ~/.local/share/sandsmash (relative "sandsmash-data" when neither is known);
+// in the browser /data, the folder kept in IndexedDB.
 std::string DefaultDataDir();
 
 }  // namespace sandsmash
