@@ -143,6 +143,9 @@ void ParticleLogic::RefreshMaterialTable() {
     const auto fill = [&](int t) {
         const ParticleObject* m = byType_[t];
         staticColor_[t] = !m->texture && m->life.liveForever;
+        drawKind_[t] = !staticColor_[t] || t == 255 ? kDrawEach
+                       : m->spread.strength > 0     ? kDrawKeptUnlessFresh
+                                                    : kDrawKept;
         enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
                               m->dispersionSpeedMin >= 1;
         hot_[t] = static_cast<uint8_t>((m->collision.empty() ? 0 : kCollides) |
@@ -177,6 +180,8 @@ void ParticleLogic::RefreshMaterialTable() {
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);
+    std::fill(std::begin(drawKind_) + n + 1, std::end(drawKind_), drawKind_[0]);
+    drawKind_[255] = kDrawEach;  // its key would wrap to 0, the mark of an unused entry
     std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
     // Unregistered types (read as air) take the general path.
     std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));

@@ -270,6 +270,9 @@ private:
     };
     std::vector<ColorCache> colorCache_;
     bool staticColor_[256] = {};
+    // How the drawing may use the kept pixels of a material's cells.
+    enum : uint8_t { kDrawEach = 0, kDrawKept = 1, kDrawKeptUnlessFresh = 2 };
+    uint8_t drawKind_[256] = {};
     Rgba drawnBackground_;
     bool drawnValid_ = false;
 };

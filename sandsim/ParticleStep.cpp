@@ -994,6 +994,9 @@ void ParticleLogic::DrawParticles() {
         const Rgba8 backgroundPixel = ToPixel(background);
         const ParticleCounters* const counters = particles.counters();
         const bool airStatic = !air->texture;
+        const bool quickCells = pixels && !colors && airStatic;
+        uint32_t backgroundBits;
+        std::memcpy(&backgroundBits, &backgroundPixel, 4);
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
         // (its pixels keep their last colours, and its changed cells wait for it
         // to wake) always starts at its first column.
@@ -1026,8 +1029,34 @@ void ParticleLogic::DrawParticles() {
                     do {
                         const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
                         bits &= bits - 1;
-                        const int x = static_cast<int>(i - rowStart);
                         const uint8_t type = types[i];
+                        if (quickCells) {
+                            // Without tests that depend on the cell's contents: an
+                            // emptied cell shows the background, a cell of an
+                            // unchanging-colour material the kept pixel when there is
+                            // one. Empty and filled cells follow each other at random,
+                            // so this path picks rather than branches.
+                            const bool isAir = type == 0;
+                            ColorCache& c = cache[i];
+                            const uint8_t key = static_cast<uint8_t>(type + 1);  // never 1 in a kept entry
+                            const bool first = c.type[0] == key;
+                            const uint8_t kind = drawKind_[type];
+                            bool quick = isAir | ((first | (c.type[1] == key)) & (kind != kDrawEach));
+                            if (kind == kDrawKeptUnlessFresh && counters[i].freshSpread >= 1) quick = false;
+                            if (__builtin_expect(quick, 1)) {
+                                marks[i] &= static_cast<uint8_t>(isAir);  // an occupied cell's mark is cleared
+                                // Selected by masks: the compiler would branch on a ?: here.
+                                uint32_t p0, p1, pixel;
+                                std::memcpy(&p0, &c.pixel[0], 4);
+                                std::memcpy(&p1, &c.pixel[1], 4);
+                                const uint32_t useFirst = 0u - static_cast<uint32_t>(first);
+                                const uint32_t useAir = 0u - static_cast<uint32_t>(isAir);
+                                pixel = (((p0 & useFirst) | (p1 & ~useFirst)) & ~useAir) | (backgroundBits & useAir);
+                                std::memcpy(static_cast<void*>(&pixels[i]), &pixel, 4);
+                                continue;
+                            }
+                        }
+                        const int x = static_cast<int>(i - rowStart);
                         if (type == 0) {
                             if (airStatic) {
                                 if (colors) colors[i] = background;
@@ -1047,8 +1076,8 @@ void ParticleLogic::DrawParticles() {
                             const uint8_t key = static_cast<uint8_t>(type + 1);
                             if (c.type[0] != key) {
                                 if (c.type[1] == key) {
-                                    std::swap(c.type[0], c.type[1]);
-                                    std::swap(c.pixel[0], c.pixel[1]);
+                                    pixels[i] = c.pixel[1];
+                                    continue;
                                 } else {
                                     c.type[1] = c.type[0];
                                     c.pixel[1] = c.pixel[0];
