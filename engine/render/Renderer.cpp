@@ -404,7 +404,7 @@ void Renderer::SetBlend(int mode) {
 }
 
 void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vector<uint32_t>& idx,
-                           const std::shared_ptr<Image>& image, int blend, const Material* material) {
+                           const std::shared_ptr<Image>& image, int blend, const Material* material, bool lit) {
     if (idx.empty()) return;
     gl::ActiveTexture(GL_TEXTURE0);
     BindTexture(image);
@@ -413,7 +413,11 @@ void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vec
     Vec2 s = material ? material->mainTextureScale : Vec2{1, 1};
     Vec2 o = material ? material->mainTextureOffset : Vec2{0, 0};
     gl::Uniform4f(world_.U("uTexST"), s.x, s.y, o.x, o.y);
-    gl::Uniform1i(world_.U("uLit"), 0);
+    gl::Uniform1i(world_.U("uLit"), lit ? 1 : 0);
+    if (lit) {
+        gl::Uniform1f(world_.U("uSpecular"), material ? material->specular : 0.25f);
+        gl::Uniform1f(world_.U("uShininess"), material ? std::max(material->shininess, 1.0f) : 32.0f);
+    }
     Mat4 id;
     float nm[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     gl::UniformMatrix4fv(world_.U("uModel"), 1, GL_FALSE, id.m);
@@ -427,6 +431,55 @@ void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vec
                    GL_STREAM_DRAW);
     gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
     ++drawCalls_;
+}
+
+bool Renderer::Batchable(const Item& it) const {
+    auto* mr = static_cast<MeshRenderer*>(it.component);
+    const Material* m = mr->material.get();
+    if (!m || m->dissolveAmount > 0) return false;
+    auto* mf = mr->gameObject()->GetComponent<MeshFilter>();
+    const Mesh* mesh = mf ? mf->mesh.get() : nullptr;
+    return mesh && mesh->vertexCount() > 0 && mesh->vertexCount() <= kBatchMaxVertices && !mesh->triangles().empty();
+}
+
+// Each draw call costs the software driver tens of kilobytes of state for the
+// frame (a planet of ~200 parts held ~9 MB more than drawn as one), and every
+// driver some time. The vertices go to world space on the CPU, lit the same way.
+void Renderer::DrawBatch(const Item* items, size_t count) {
+    auto& V = batchV_;
+    auto& I = batchI_;
+    V.clear();
+    I.clear();
+    for (size_t k = 0; k < count; ++k) {
+        auto* mr = static_cast<MeshRenderer*>(items[k].component);
+        const Mesh& mesh = *mr->gameObject()->GetComponent<MeshFilter>()->mesh;
+        const Mat4 model = mr->transform().localToWorldMatrix();
+        float nm[9];
+        NormalMatrix(model, nm);
+        const auto& v = mesh.vertices();
+        const auto& n = mesh.normals();
+        const auto& uv = mesh.uv();
+        const auto& col = mesh.colors();
+        const auto base = static_cast<uint32_t>(V.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vec3 p = model.MultiplyPoint(v[i]);
+            const Vec3 a = i < n.size() ? n[i] : Vec3{0, 0, -1};
+            const Vec3 w{nm[0] * a.x + nm[3] * a.y + nm[6] * a.z, nm[1] * a.x + nm[4] * a.y + nm[7] * a.z,
+                         nm[2] * a.x + nm[5] * a.y + nm[8] * a.z};
+            const Vec2 t = i < uv.size() ? uv[i] : Vec2{};
+            const Rgba8 c = i < col.size() ? ToByte(col[i]) : Rgba8{255, 255, 255, 255};
+            V.push_back({p.x, p.y, p.z, w.x, w.y, w.z, t.x, t.y, c});
+        }
+        const int vc = static_cast<int>(v.size());
+        const auto& tri = mesh.triangles();
+        for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+            if (tri[i] < 0 || tri[i + 1] < 0 || tri[i + 2] < 0 || tri[i] >= vc || tri[i + 1] >= vc || tri[i + 2] >= vc)
+                continue;  // as in Upload
+            I.insert(I.end(), {base + uint32_t(tri[i]), base + uint32_t(tri[i + 1]), base + uint32_t(tri[i + 2])});
+        }
+    }
+    const Material* m = static_cast<MeshRenderer*>(items[0].component)->material.get();
+    DrawDynamic(V, I, m->mainTexture, 0, m, m->shading == Material::Shading::Lit);
 }
 
 void Renderer::RenderWorld() {
@@ -564,7 +617,18 @@ void Renderer::RenderCamera(Camera& cam) {
         ++drawCalls_;
     };
 
-    for (const Item& it : opaque) drawMesh(it, 0);
+    // Runs of small opaque meshes that share a material are drawn as one (DrawBatch).
+    for (size_t i = 0; i < opaque.size();) {
+        size_t end = i + 1;
+        const Material* m = static_cast<MeshRenderer*>(opaque[i].component)->material.get();
+        if (Batchable(opaque[i]))
+            while (end < opaque.size() && Batchable(opaque[end]) &&
+                   static_cast<MeshRenderer*>(opaque[end].component)->material.get() == m)
+                ++end;
+        if (end - i >= 2) DrawBatch(opaque.data() + i, end - i);
+        else drawMesh(opaque[i], 0);
+        i = end;
+    }
 
     gl::DepthMask(GL_FALSE);
     auto& V = scratchV_;

@@ -83,7 +83,7 @@ private:
     void RenderCamera(Camera& cam);
     void SetBlend(int mode);  // 0 opaque, 1 alpha, 2 additive
     void DrawDynamic(const std::vector<WorldVertex>& verts, const std::vector<uint32_t>& idx,
-                     const std::shared_ptr<Image>& image, int blend, const Material* material);
+                     const std::shared_ptr<Image>& image, int blend, const Material* material, bool lit = false);
 
     bool ok_ = false;
     bool gles_ = false;
@@ -105,8 +105,16 @@ private:
         float distance;
         int order;
     };
+    // Opaque meshes of at most this many vertices, one after another with the
+    // same material, are drawn with one call (DrawBatch).
+    static constexpr int kBatchMaxVertices = 1024;
+    bool Batchable(const Item& it) const;
+    void DrawBatch(const Item* items, size_t count);
+
     std::vector<WorldVertex> scratchV_;
     std::vector<uint32_t> scratchI_;
+    std::vector<WorldVertex> batchV_;
+    std::vector<uint32_t> batchI_;
     std::vector<Item> opaque_, blended_;
     std::vector<Vec3> linePoints_;
     std::vector<float> lineAlong_;

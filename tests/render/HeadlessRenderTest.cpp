@@ -166,5 +166,83 @@ TEST_F(HeadlessRender, HemisphereAmbientShadesBySkyAndGroundAndRimIsTunable) {
     EXPECT_GT(flat->GetPixel32(270, 480 + 378).r, 60) << "the rim brightens the silhouette";
 }
 
+// Small opaque meshes in a row with one material are drawn with one call, their
+// vertices moved to world space on the CPU: the picture must be the one that
+// separate draws give (positions, normals under rotation and uneven scale,
+// parents, vertex colours, texture scale and offset, lit and unlit).
+TEST_F(HeadlessRender, MeshesSharingAMaterialDrawInOneCallAndLookTheSame) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 0, -10};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    cam->fieldOfView = 50;
+    cam->backgroundColor = Rgba::Hex(0x101020);
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform.localRotation = Quat::Euler(30, -40, 0);
+    sun->AddComponent<Light>()->groundAmbient = Rgba::Hex(0x402010);
+
+    auto checker = std::make_shared<Image>(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) checker->SetPixel(x, y, (x + y) % 2 ? Rgba::Hex(0xFFD080) : Rgba::Hex(0x6080FF));
+    checker->filterMode = FilterMode::Point;
+    checker->Apply();
+    auto lit = Material::Create(Rgba::Hex(0xE0E0E0));
+    lit->mainTexture = checker;
+    lit->mainTextureScale = {2, 3};
+    lit->mainTextureOffset = {0.25f, 0.5f};
+    lit->specular = 0.6f;
+    auto unlit = Material::Create(Rgba::Hex(0x80FF80), Material::Shading::Unlit);
+
+    GameObject* root = GameObject::Create("Root");
+    root->transform.localPosition = {0, 0.5f, 0};
+    root->transform.localRotation = Quat::Euler(-20, 35, 10);
+    root->transform.localScale = {1.2f, 0.9f, 1.1f};
+    std::vector<MeshRenderer*> renderers;
+    auto tinted = Primitives::Sphere(0.7f, 16, 8);
+    std::vector<Rgba> colors(tinted->vertices().size());
+    for (size_t i = 0; i < colors.size(); ++i) colors[i] = Rgba::Lerp(Rgba::Hex(0xFF4040), Rgba::White(), float(i % 7) / 6);
+    tinted->SetColors(colors);
+    for (int i = 0; i < 6; ++i) {
+        GameObject* go = GameObject::Create("Piece" + std::to_string(i), root);
+        go->transform.localPosition = {-2.5f + i * 1.0f, (i % 2) * 0.8f - 0.4f, i * 0.3f};
+        go->transform.localRotation = Quat::Euler(i * 17.0f, i * 29.0f, i * 11.0f);
+        go->transform.localScale = {1, 1 + 0.3f * i, 1 - 0.1f * i};
+        go->AddComponent<MeshFilter>()->mesh = i % 2 ? Primitives::Cube(0.9f) : tinted;
+        auto* mr = go->AddComponent<MeshRenderer>();
+        mr->material = lit;
+        renderers.push_back(mr);
+    }
+    for (int i = 0; i < 3; ++i) {
+        GameObject* go = GameObject::Create("Flat" + std::to_string(i));
+        go->transform.localPosition = {-1.5f + i * 1.5f, -2.6f, 0};
+        go->AddComponent<MeshFilter>()->mesh = Primitives::Cube(1);
+        auto* mr = go->AddComponent<MeshRenderer>();
+        mr->material = unlit;
+        renderers.push_back(mr);
+    }
+
+    Frames(2);
+    const int batchedCalls = renderer->drawCalls();
+    auto batched = renderer->ReadPixels();
+    // The same values in a copy per renderer: nothing is shared, each draws alone.
+    for (MeshRenderer* mr : renderers) mr->material = mr->material->Clone();
+    Frames(1);
+    const int separateCalls = renderer->drawCalls();
+    auto separate = renderer->ReadPixels();
+    EXPECT_EQ(separateCalls, 9);
+    EXPECT_EQ(batchedCalls, 2) << "one call per run of renderers sharing a material";
+
+    int differing = 0, covered = 0;
+    for (int y = 0; y < batched->height(); ++y)
+        for (int x = 0; x < batched->width(); ++x) {
+            const Rgba8 a = batched->GetPixel32(x, y), b = separate->GetPixel32(x, y);
+            if (!Near(a, {16, 16, 32}, 2)) ++covered;
+            if (!Near(a, b, 3)) ++differing;
+        }
+    EXPECT_GT(covered, 20000) << "the pieces are on screen";
+    EXPECT_LE(differing, covered / 1000) << "batched and separate draws give the same picture";
+}
+
 }  // namespace
 }  // namespace sandsmash::testing
