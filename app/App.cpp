@@ -14,6 +14,7 @@
 
 #include "app/FramePacer.h"
 #include "app/SceneDump.h"
+#include "app/UiLookup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -36,18 +37,6 @@
 namespace sandsmash {
 
 namespace {
-
-// The active UI element a replay's "click NAME" aims at: the first active
-// object of that name that sits under a canvas.
-GameObject* FindUiElement(Engine& engine, const std::string& name) {
-    GameObject* found = nullptr;
-    engine.ForEachObject([&](GameObject& go) {
-        if (found || go.name != name || !go.activeInHierarchy()) return;
-        auto* rt = go.GetComponent<ui::RectTransform>();
-        if (rt && rt->canvas()) found = &go;
-    });
-    return found;
-}
 
 // Resident and peak resident memory of this process, in KiB (0 where unknown).
 void LogMemory(long long frame) {

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/DemoScene.h"
+#include "app/UiLookup.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Png.h"
@@ -214,6 +215,25 @@ TEST_F(ProgramTest, ZeroFramesOpenAndCloseWithoutAStep) {
     EXPECT_FALSE(run.Start());
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_TRUE(Png::Read(o.screenshot)) << "the end draws once when no frame ran";
+}
+
+// The browser test taps what the hooks report: CSS pixels from the canvas's top
+// left, the drawing buffer being device pixels with the origin at the bottom.
+TEST(UiLookup, ScreenPointsBecomeCanvasCssPixels) {
+    struct Case {
+        Vec2 screen, buffer, css, expected;
+    } cases[] = {
+        {{0, 0}, {540, 960}, {540, 960}, {0, 960}},               // bottom left
+        {{540, 960}, {540, 960}, {540, 960}, {540, 0}},           // top right
+        {{810, 1170}, {1080, 2340}, {360, 780}, {270, 390}},      // device pixel ratio 3
+        {{100, 200}, {1000, 1000}, {500, 250}, {50, 200}},        // uneven box
+        {{10, 10}, {0, 0}, {100, 100}, {10, -10}},                // no buffer yet: unscaled
+    };
+    for (const Case& c : cases) {
+        Vec2 p = ScreenToCanvasCss(c.screen, c.buffer, c.css);
+        EXPECT_FLOAT_EQ(p.x, c.expected.x);
+        EXPECT_FLOAT_EQ(p.y, c.expected.y);
+    }
 }
 
 }  // namespace
