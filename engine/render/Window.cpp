@@ -56,7 +56,13 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     w->headless_ = def.headless;
     // Desktop GL first, then GLES; with multisampling first, then without.
     std::vector<Attempt> attempts;
-    const bool order[2] = {def.preferGles, !def.preferGles};
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 is OpenGL ES 3.0; asking for desktop GL there would get the desktop shaders.
+    const bool preferGles = true;
+#else
+    const bool preferGles = def.preferGles;
+#endif
+    const bool order[2] = {preferGles, !preferGles};
     for (bool gles : order) {
         if (def.msaa > 0) attempts.push_back({gles, def.msaa});
         attempts.push_back({gles, 0});

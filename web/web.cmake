@@ -1,0 +1,29 @@
+# Link settings of the browser build (included from the top-level CMakeLists.txt
+# when configured with emcmake; scripts/web.sh does that). The program becomes
+# index.html + index.js + index.wasm + index.worker.js + index.data in the build
+# folder, the .data holding assets/ and the DejaVu fonts.
+set(SANDSMASH_WEB_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Where DejaVuSans.ttf is (fonts-dejavu-core)")
+set(web_dir ${PROJECT_SOURCE_DIR}/web)
+
+set_target_properties(sandsmash PROPERTIES
+  OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+target_link_options(sandsmash PRIVATE
+  # WebGL 2 is OpenGL ES 3.0: the renderer's GLES 3 shaders run unchanged.
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  # Workers for the analytics and remote-configuration threads, made before main.
+  -sPTHREAD_POOL_SIZE=4
+  -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,getValue
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sENVIRONMENT=web,worker
+  --shell-file ${web_dir}/shell.html
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${SANDSMASH_WEB_FONT_DIR}/DejaVuSans.ttf@/assets/fonts/DejaVuSans.ttf"
+  "SHELL:--preload-file ${SANDSMASH_WEB_FONT_DIR}/DejaVuSans-Bold.ttf@/assets/fonts/DejaVuSans-Bold.ttf")
+
+set(web_link_depends ${web_dir}/shell.html)
+# Packed files are read at link time: relink when one changes.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+list(APPEND web_link_depends ${web_assets})
+set_property(TARGET sandsmash APPEND PROPERTY LINK_DEPENDS ${web_link_depends})
