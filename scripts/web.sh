@@ -135,8 +135,10 @@ build_libpng1_6() {
 }
 
 build_freetype() {
+  # Our zlib (FreeType's bundled copy would clash with it at link time).
   cmake_dep freetype freetype -- -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_ZLIB=ON
+    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix"
+  sed -i 's/^Requires.private: *zlib/Requires: zlib/' "$prefix/lib/pkgconfig/freetype2.pc"
 }
 
 build_libsdl2() {
@@ -245,7 +247,18 @@ build_app() {
       || { tail -n 40 "$out/configure.log"; say "configuring the app failed"; exit 1; }
   fi
   cmake --build "$out" -j "$jobs" --target sandsmash
+  # Compressed copies next to the files; web/serve.py sends them to browsers that take them.
+  local f
+  for f in index.html index.js index.worker.js index.wasm index.data; do
+    [ -f "$out/$f" ] || continue
+    # (touched: both tools give the copy the original's time, which reads as stale)
+    [ "$out/$f.gz" -nt "$out/$f" ] || { gzip -9 -k -f "$out/$f" && touch "$out/$f.gz"; }
+    if command -v brotli >/dev/null 2>&1; then
+      [ "$out/$f.br" -nt "$out/$f" ] || { brotli -q 11 -k -f "$out/$f" && touch "$out/$f.br"; }
+    fi
+  done
   say "app built in $((SECONDS - start)) s: $out/index.html"
+  say "download: $(du -cb "$out"/index.{html,js,worker.js,wasm,data} | tail -n 1 | cut -f1) bytes, $(du -cb "$out"/index.{html,js,worker.js,wasm,data}.gz | tail -n 1 | cut -f1) gzip-compressed"
 }
 
 case "$cmd" in

@@ -24,8 +24,25 @@ static_assert(sizeof(Vec2) == sizeof(b2Vec2), "paths are handed to Box2D as they
 b2Vec2 B(Vec2 v) { return {v.x, v.y}; }
 Vec2 V(b2Vec2 v) { return {v.x, v.y}; }
 
-uintptr_t Pack(ObjectId id) { return (static_cast<uintptr_t>(id.index) << 32) | id.generation; }
-ObjectId Unpack(uintptr_t v) { return {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v & 0xffffffffu)}; }
+// A fixture's user data names its collider: the collider's id where a pointer has
+// room for it, else (32-bit targets such as the browser build) the collider itself,
+// which always outlives its fixtures.
+uintptr_t Pack(const Collider2D& collider) {
+    if constexpr (sizeof(uintptr_t) >= 8) {
+        const ObjectId id = collider.id();
+        return (static_cast<uint64_t>(id.index) << 32) | id.generation;
+    } else {
+        return reinterpret_cast<uintptr_t>(&collider);
+    }
+}
+ObjectId Unpack(uintptr_t v) {
+    if constexpr (sizeof(uintptr_t) >= 8) {
+        const uint64_t bits = v;
+        return {static_cast<uint32_t>(bits >> 32), static_cast<uint32_t>(bits & 0xffffffffu)};
+    } else {
+        return reinterpret_cast<const Collider2D*>(v)->id();
+    }
+}
 
 b2BodyType ToB2(RigidbodyType2D t) {
     switch (t) {
@@ -556,7 +573,7 @@ b2Fixture* Collider2D::AddFixture(b2Body& body, const void* shape) {
     def.friction = friction;
     def.restitution = bounciness;
     def.isSensor = isTrigger;
-    def.userData.pointer = Pack(id());
+    def.userData.pointer = Pack(*this);
     b2Fixture* f = body.CreateFixture(&def);
     fixtures_.push_back(f);
     return f;
