@@ -140,7 +140,13 @@ Surface MakeSurface(const PlanetLook& look) {
     return s;
 }
 
+// Flat-shaded triangles, three vertices each. A collider keeps only positions
+// and triangles, and white vertex colours are left out (white is the default):
+// the meshes stay in memory for as long as the scene, so they hold nothing unused.
 struct MeshBuffers {
+    enum class Keep { All, NoColors, Shape };
+    explicit MeshBuffers(Keep k = Keep::All) : keep(k) {}
+    Keep keep;
     std::vector<Vec3> pos, nrm;
     std::vector<Vec2> uv;
     std::vector<Rgba> col;
@@ -158,20 +164,29 @@ struct MeshBuffers {
         }
         const int base = static_cast<int>(pos.size());
         pos.insert(pos.end(), {a, b, c});
+        tri.insert(tri.end(), {base, base + 1, base + 2});
+        if (keep == Keep::Shape) return;
         nrm.insert(nrm.end(), {n, n, n});
         uv.insert(uv.end(), {ua, ub, uc});
-        col.insert(col.end(), {color, color, color});
-        tri.insert(tri.end(), {base, base + 1, base + 2});
+        if (keep == Keep::All) col.insert(col.end(), {color, color, color});
+    }
+
+    // Exact-size copies: grown arrays keep up to twice the room they need.
+    template <class T>
+    static std::vector<T> Fit(std::vector<T>& v) {
+        std::vector<T> out(v.begin(), v.end());
+        v = {};
+        return out;
     }
 
     std::shared_ptr<Mesh> Make(Vec3 origin) {
         for (Vec3& p : pos) p = p - origin;
         auto m = std::make_shared<Mesh>();
-        m->SetVertices(std::move(pos));
-        m->SetNormals(std::move(nrm));
-        m->SetUVs(std::move(uv));
-        m->SetColors(std::move(col));
-        m->SetTriangles(std::move(tri));
+        m->SetVertices(Fit(pos));
+        if (!nrm.empty()) m->SetNormals(Fit(nrm));
+        if (!uv.empty()) m->SetUVs(Fit(uv));
+        if (!col.empty()) m->SetColors(Fit(col));
+        m->SetTriangles(Fit(tri));
         return m;
     }
 };
@@ -230,7 +245,7 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
         // Shades differ a little from part to part, so the pieces read as pieces.
         const float shade = 0.9f + 0.16f * rng.Value();
         const Rgba tint{shade, shade, shade, 1};
-        MeshBuffers b, c;
+        MeshBuffers b, c(MeshBuffers::Keep::Shape);
         Vec3 center{};
         for (int f : list) {
             const auto& tri = ico.f[f];
@@ -321,7 +336,7 @@ std::shared_ptr<Material> PlanetMaterial(const PlanetLook& look) {
 std::shared_ptr<Mesh> PlanetPreviewMesh(const PlanetLook& look) {
     const Ico& ico = SharedIco();
     const Surface s = MakeSurface(look);
-    MeshBuffers b;
+    MeshBuffers b(MeshBuffers::Keep::NoColors);
     for (const auto& tri : ico.f) {
         Vec3 p[3];
         Vec2 uv[3];
