@@ -134,12 +134,21 @@ GameObject* CreatePlanetPreview(const PlanetLook& look, const std::string& name,
     GameObject* root = GameObject::Create(name);
     GameObject* body = GameObject::Create("Body", root);
     body->transform.localScale = {radius, radius, radius};
-    body->AddComponent<MeshFilter>()->mesh = PlanetPreviewMesh(look);
+    body->AddComponent<MeshFilter>();
+    body->AddComponent<PlanetPreviewMeshWhileShown>()->look = look;
     body->AddComponent<MeshRenderer>()->material = PlanetMaterial(look);
     body->AddComponent<PlanetSpin>()->degreesPerSecond = 14;
     CreateHalo(root, look, radius);
     if (GameObject* ring = CreateRing(root, look)) ring->transform.localScale = {radius, radius, radius};
     return root;
+}
+
+void PlanetPreviewMeshWhileShown::OnEnable() {
+    if (auto* mf = gameObject()->GetComponent<MeshFilter>(); mf && !mf->mesh) mf->mesh = PlanetPreviewMesh(look);
+}
+
+void PlanetPreviewMeshWhileShown::OnDisable() {
+    if (auto* mf = gameObject()->GetComponent<MeshFilter>()) mf->mesh.reset();
 }
 
 void PlanetSpin::Update() {

@@ -36,4 +36,15 @@ public:
     const char* TypeName() const override { return "PlanetSpin"; }
 };
 
+// The preview's mesh exists only while its planet is shown: the selection
+// screen holds seven planets of 15 360 vertices each and shows one at a time.
+class PlanetPreviewMeshWhileShown : public Component {
+public:
+    PlanetLook look;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    const char* TypeName() const override { return "PlanetPreviewMeshWhileShown"; }
+};
+
 }  // namespace sandsmash

@@ -103,5 +103,32 @@ TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {
     EXPECT_TRUE(engine->Find("ResetPlannetButton"));
 }
 
+// The selection screen builds a planet's mesh when the planet is shown and lets
+// it go when the arrows move on, so it holds one planet's mesh, not seven.
+TEST_F(PlanetSmashSceneTest, OnlyTheShownPlanetHoldsItsMesh) {
+    Open("CharacterSelectionKosmarSmash");
+    auto* store = engine->FindObjectOfType<SelectionStoreHandlerKosmar>();
+    ASSERT_TRUE(store);
+    ASSERT_GE(store->objectSelected.size(), 3u);
+    auto meshes = [&] {
+        std::string held;
+        for (const auto& h : store->objectSelected) {
+            GameObject* body = h.Get() ? h.Get()->FindChild("Body") : nullptr;
+            auto* mf = body ? body->GetComponent<MeshFilter>() : nullptr;
+            held += mf && mf->mesh && mf->mesh->vertexCount() > 0 ? '1' : '0';
+        }
+        return held;
+    };
+    Run("wait 0.3\n");
+    const std::string none(store->objectSelected.size(), '0');
+    auto shown = [&](size_t i) { std::string s = none; s[i] = '1'; return s; };
+    EXPECT_EQ(meshes(), shown(0));
+    Run("click RightButton\nwait 0.3\nclick RightButton\nwait 0.3\nscreenshot " + ShotPath("planet-select-third.png") +
+        "\nwait 0.05\n");
+    EXPECT_EQ(meshes(), shown(2));
+    Run("click LeftButton\nwait 0.3\n");
+    EXPECT_EQ(meshes(), shown(1));
+}
+
 }  // namespace
 }  // namespace sandsmash
