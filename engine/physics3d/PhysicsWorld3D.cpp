@@ -3,11 +3,14 @@
 // step, contact diff) reuses its buffers and allocates nothing once warm.
 #include "engine/physics3d/PhysicsWorld3D.h"
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,9 +40,50 @@ bool Near(Quat a, Quat b) {
 }
 
 // Triggers also meet static and kinematic bodies, as long as one side has a Rigidbody.
+// Contact manifolds and pair algorithms come from pools of kContactBlock that are
+// added as the touching pairs grow and kept for the world's life, so a step
+// allocates nothing once warm. Bullet's own default reserves 4096 of each up
+// front (4.4 MB per world, touched), where a planet or a tower meets a few dozen.
+constexpr int kContactBlock = 256;
+
+btDefaultCollisionConstructionInfo ContactPoolInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kContactBlock;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kContactBlock;
+    return info;
+}
+
 class Dispatcher : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        manifoldPools_.push_back(m_persistentManifoldPoolAllocator);
+        algorithmPools_.push_back(m_collisionAlgorithmPoolAllocator);
+    }
+
+    btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
+        m_persistentManifoldPoolAllocator = WithRoom(manifoldPools_, int(sizeof(btPersistentManifold)));
+        return btCollisionDispatcher::getNewManifold(a, b);
+    }
+    void releaseManifold(btPersistentManifold* manifold) override {
+        btPoolAllocator* current = m_persistentManifoldPoolAllocator;
+        m_persistentManifoldPoolAllocator = Owner(manifoldPools_, manifold, current);
+        btCollisionDispatcher::releaseManifold(manifold);
+        m_persistentManifoldPoolAllocator = current;
+    }
+    void* allocateCollisionAlgorithm(int size) override {
+        btPoolAllocator* pool = WithRoom(algorithmPools_, algorithmPools_[0]->getElementSize());
+        if (size <= pool->getElementSize()) return pool->allocate(size);
+        return btAlignedAlloc(static_cast<size_t>(size), 16);
+    }
+    void freeCollisionAlgorithm(void* ptr) override {
+        for (btPoolAllocator* pool : algorithmPools_)
+            if (pool->validPtr(ptr)) {
+                pool->freeMemory(ptr);
+                return;
+            }
+        btAlignedFree(ptr);
+    }
+
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         int fa = a->getUserIndex2(), fb = b->getUserIndex2();
         if ((fa | fb) & kFlagTrigger) {
@@ -49,6 +93,24 @@ public:
         }
         return btCollisionDispatcher::needsCollision(a, b);
     }
+
+private:
+    // A pool with a free element, a new block when all are full.
+    btPoolAllocator* WithRoom(std::vector<btPoolAllocator*>& pools, int elementSize) {
+        for (btPoolAllocator* pool : pools)
+            if (pool->getFreeCount() > 0) return pool;
+        owned_.push_back(std::make_unique<btPoolAllocator>(elementSize, kContactBlock));
+        pools.push_back(owned_.back().get());
+        return pools.back();
+    }
+    static btPoolAllocator* Owner(const std::vector<btPoolAllocator*>& pools, void* ptr, btPoolAllocator* fallback) {
+        for (btPoolAllocator* pool : pools)
+            if (pool->validPtr(ptr)) return pool;
+        return fallback;
+    }
+
+    std::vector<btPoolAllocator*> manifoldPools_, algorithmPools_;  // the first ones are the configuration's
+    std::vector<std::unique_ptr<btPoolAllocator>> owned_;
 };
 
 // A hull of few corners boxed by its corners as they lie now, not by its
@@ -155,7 +217,7 @@ struct PhysicsWorld3D::Impl {
         liveMeshShapes = meshShapes.size();
     }
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{ContactPoolInfo()};
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

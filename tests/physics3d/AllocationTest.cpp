@@ -86,5 +86,41 @@ TEST_F(PhysicsAllocationTest, SteppingABusyWorldAllocatesNothing) {
     EXPECT_GT(hits, 20) << "the balls kept bouncing while counted";
 }
 
+class Toucher : public Component, public CollisionHandler3D {
+public:
+    int enters = 0;
+    void OnCollisionEnter(const Collision&) override { ++enters; }
+};
+
+// The contact pools start small and grow by blocks: more touching pairs than
+// one block holds all meet, and once grown the steps allocate nothing.
+TEST_F(PhysicsAllocationTest, MoreTouchingPairsThanOneContactBlockAllMeetWithoutAllocating) {
+    auto* floor = GameObject::Create("floor");
+    floor->AddComponent<BoxCollider>()->size = {60, 1, 60};
+    floor->transform.localPosition = {0, -0.5f, 0};
+    std::vector<Toucher*> touchers;
+    for (int k = 0; k < 600; ++k) {
+        auto* ball = GameObject::Create("ball");
+        ball->transform.localPosition = {float(k % 25) * 1.5f - 18, 0.49f, float(k / 25) * 1.5f - 18};
+        ball->AddComponent<Rigidbody>();
+        ball->AddComponent<SphereCollider>()->radius = 0.5f;
+        touchers.push_back(ball->AddComponent<Toucher>());
+    }
+    auto world = PhysicsWorldFor(*engine, engine->activeScene());
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world->Step(0.02f);
+            world->DeliverEvents();
+        }
+    };
+    step(20);
+    for (size_t k = 0; k < touchers.size(); ++k) ASSERT_GE(touchers[k]->enters, 1) << "ball " << k;
+    g_allocations = 0;
+    g_counting = true;
+    step(20);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+}
+
 }  // namespace
 }  // namespace sandsmash
