@@ -258,6 +258,13 @@ bool AppRun::Step() {
         s.status = 2;
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A page cannot quit: ending the loop would only freeze the picture.
+    if (Application::quitRequested()) {
+        Log::Info("Quit is not available in the browser; the game goes on");
+        Application::ResetQuit();
+    }
+#endif
     if (s.quitAfterFrame || s.windowClosed || Application::quitRequested()) return false;
     if (s.replay && o.frames < 0 && s.replay->finished() && !Input::HasPendingEvents()) return false;
     return o.frames < 0 || s.done < o.frames;
