@@ -51,6 +51,53 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 #endif
 }
 
+// The scan over sleeping chunks of one row from column x on, up to the first
+// awake chunk (its first column, or the column the last jump lands on) or the
+// row's end. A sleeping chunk (nothing is processed here, so it stays asleep)
+// is read as the rule reads it, cell by cell: marks are cleared, and its first
+// occupied unmarked cell sends the scan chunkWidth columns on. The jump is not
+// aligned to the chunk: when x is not the chunk's first column, the first
+// columns of the next chunk are passed over in this row. Out of line: in the
+// scan's loop, with the particle rules inline, its values would live on the stack.
+[[gnu::noinline]] int PassSleeping(const uint8_t* rowTypes, uint8_t* rowMarks, int x, int width, int chunkWidth,
+                                   const int32_t* chunkCol, const Chunk* chunkRow) {
+    while (x < width) {
+        int col = chunkCol[x];
+        if (x == col * chunkWidth) {
+            // From a chunk's first column: a sleeping chunk whose first cell is
+            // occupied and unmarked is passed whole (the usual case in a full world).
+            for (;;) {
+                const Chunk& chunk = chunkRow[col];
+                if (chunk.updatedLastFrame || chunk.updated) return x;
+                if (rowTypes[x] == 0 || rowMarks[x] != 0) break;
+                x += chunkWidth;
+                ++col;
+                if (x >= width) return x;
+            }
+        }
+        const Chunk& chunk = chunkRow[col];
+        if (chunk.updatedLastFrame || chunk.updated) return x;
+        const int chunkEnd = std::min(width, (col + 1) * chunkWidth);
+        while (x < chunkEnd) {
+            if ((rowTypes[x] | rowMarks[x]) == 0) {
+                // A run of empty, unmarked cells: passed over up to 32 at a time.
+                const int n = std::min(32, chunkEnd - x);
+                const uint32_t bits = Busy(rowTypes + x, rowMarks + x, n);
+                x += bits == 0 ? n : __builtin_ctz(bits);
+                continue;
+            }
+            if (rowMarks[x]) {
+                rowMarks[x] = 0;
+                ++x;
+                continue;
+            }
+            x += chunkWidth;
+            break;
+        }
+    }
+    return x;
+}
+
 // Spread picks, indexed by the drawn number k.
 constexpr Vec2i kSpreadDirections[8] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0},
                                         {1, 1},  {1, -1}, {-1, 1}, {-1, -1}};
@@ -742,7 +789,7 @@ struct SimpleStep {
 void ParticleLogic::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
-    const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
+    const int width = simWidth, height = simHeight;
     const int chunkCols = chunks.width();
     const int32_t* chunkCol = chunkCol_.data();
     if (++lastStamp_ == 0) {
@@ -769,28 +816,7 @@ void ParticleLogic::ParticlePhysicsStep() {
             const Chunk& chunk = chunkRow[chunkCol[x]];
             const int chunkEnd = std::min(width, (chunkCol[x] + 1) * chunkWidth);
             if (!(chunk.updatedLastFrame || chunk.updated)) {
-                // A sleeping chunk (nothing is processed here, so it stays asleep) is
-                // read as the rule reads it, cell by cell: marks are cleared, and its
-                // first occupied unmarked cell sends the scan chunkWidth columns on.
-                // The jump is not aligned to the chunk: when x is not the chunk's
-                // first column, the first columns of the next chunk are passed over
-                // in this row.
-                while (x < chunkEnd) {
-                    if ((rowTypes[x] | rowMarks[x]) == 0) {
-                        // A run of empty, unmarked cells: passed over up to 32 at a time.
-                        const int n = std::min(32, chunkEnd - x);
-                        const uint32_t bits = Busy(rowTypes + x, rowMarks + x, n);
-                        x += bits == 0 ? n : __builtin_ctz(bits);
-                        continue;
-                    }
-                    if (rowMarks[x]) {
-                        rowMarks[x] = 0;
-                        ++x;
-                        continue;
-                    }
-                    x += jump + 1;
-                    break;
-                }
+                x = PassSleeping(rowTypes, rowMarks, x, width, chunkWidth, chunkCol, chunkRow);
                 continue;
             }
             // In an active chunk (it stays active: marks are only ever added during
@@ -917,7 +943,9 @@ bool ParticleLogic::LooksChanged() {
     bool changed = std::memcmp(drawnTable_, byType_, sizeof byType_) != 0;
     if (changed) std::memcpy(drawnTable_, byType_, sizeof byType_);
     // A material's image, or how it wraps, may be swapped while the world runs.
-    for (int t = 0; t < 256; ++t) {
+    // Types past the registered ones share entry 0's material (RefreshMaterialTable).
+    const int registered = static_cast<int>(std::min(particleObjects.size(), size_t{255}));
+    for (int t = 0; t <= registered; ++t) {
         const Image* image = byType_[t]->texture.get();
         const WrapMode wrap = image ? image->wrapMode : WrapMode::Repeat;
         if (drawnLook_[t].texture != image || drawnLook_[t].wrap != wrap) {
