@@ -52,15 +52,14 @@
 
   // Browsers start Web Audio suspended until a gesture that counts as one
   // (a tap's touchend, a click, a key; not touchstart, where the runtime's own
-  // resume is refused on phones). Until then the game runs silently.
-  var gestures = ['pointerup', 'touchend', 'mousedown', 'click', 'keydown'];
+  // resume is refused on phones), and may suspend it again (a phone call, a tab
+  // in the background). Every such gesture resumes it; until then the game runs
+  // silently.
   function startSound() {
     var ctx = Module['SDL2'] && Module['SDL2'].audioContext;
-    if (!ctx) return;  // no sound device opened (yet)
-    if (ctx.state === 'suspended') ctx.resume();
-    if (ctx.state === 'running') {
-      gestures.forEach(function (type) { window.removeEventListener(type, startSound, true); });
-    }
+    if (ctx && ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume();
   }
-  gestures.forEach(function (type) { window.addEventListener(type, startSound, true); });
+  ['pointerup', 'touchend', 'mousedown', 'click', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, startSound, true);
+  });
 })();
