@@ -102,6 +102,9 @@ export EM_PKG_CONFIG_PATH="$PKG_CONFIG_LIBDIR"
 flags="-O2 -pthread"
 
 # cmake_dep NAME SOURCE_PACKAGE [SUBDIR] -- cmake options
+# The optimisation flags go in the Release flags only: CMake's configure checks link
+# with the plain ones, and an optimised emscripten link costs seconds each (SDL2 runs
+# hundreds of checks).
 cmake_dep() {
   local name="$1" pkg="$2"; shift 2
   local sub=""
@@ -113,7 +116,8 @@ cmake_dep() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >"$b.log" 2>&1 \
+    -DCMAKE_C_FLAGS=-pthread -DCMAKE_CXX_FLAGS=-pthread \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" >"$b.log" 2>&1 \
     || { tail -n 30 "$b.log"; say "configuring $name failed ($b.log)"; exit 1; }
   { cmake --build "$b" -j "$jobs" && cmake --install "$b"; } >>"$b.log" 2>&1 \
     || { tail -n 30 "$b.log"; say "building $name failed ($b.log)"; exit 1; }
