@@ -52,6 +52,7 @@ void LogMemory(long long frame) {
     Log::Info("Memory after frame %lld: resident %ld KiB, peak %ld KiB", frame, resident, peak);
 }
 
+#ifndef __EMSCRIPTEN__
 double DisplayRefreshRate(SDL_Window* window) {
     SDL_DisplayMode mode{};
     const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
@@ -59,6 +60,7 @@ double DisplayRefreshRate(SDL_Window* window) {
         return mode.refresh_rate;
     return 60;
 }
+#endif
 
 void ResetPlatformState() {
     Input::Reset();

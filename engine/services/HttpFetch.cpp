@@ -25,6 +25,9 @@
 #include "engine/core/Log.h"
 #include "engine/services/Http.h"
 
+// EM_ASM names its arguments $0, $1...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
 namespace sandsmash::http {
 
 namespace {

@@ -45,10 +45,13 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 #ifdef __EMSCRIPTEN__
 // A new tab, without a handle back to this page. A tap's user activation lasts
 // a few seconds, so the frame that handles it may still open one.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"  // EM_ASM's $0 arguments
 bool SystemOpen(const std::string& address) {
     MAIN_THREAD_EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, address.c_str());
     return true;
 }
+#pragma clang diagnostic pop
 #else
 bool SystemOpen(const std::string& address) {
     // The address is argv[1] of xdg-open: never a shell command line.
