@@ -164,7 +164,9 @@ struct MeshBuffers {
         }
         const int base = static_cast<int>(pos.size());
         pos.insert(pos.end(), {a, b, c});
-        tri.insert(tri.end(), {base, base + 1, base + 2});
+        // Indexed the other way round: wound as the primitives are (outward
+        // normals, clockwise from outside), so the material may cull.
+        tri.insert(tri.end(), {base, base + 2, base + 1});
         if (keep == Keep::Shape) return;
         nrm.insert(nrm.end(), {n, n, n});
         uv.insert(uv.end(), {ua, ub, uc});
@@ -263,18 +265,20 @@ PlanetGeometry BuildPlanetGeometry(const PlanetLook& look, int partCount) {
             b.Triangle(outer[0], outer[1], outer[2], uvOuter[0], uvOuter[1], uvOuter[2], tint, axis);
             c.Triangle(outer[0], outer[1], outer[2], {}, {}, {}, tint, axis);
             b.Triangle(inner[0], inner[2], inner[1], uvInner[0], uvInner[2], uvInner[1], tint, axis * -1);
+            // Whether the top, turned outward, runs through its corners in order.
+            const bool topInOrder = Vec3::Dot(Vec3::Cross(outer[1] - outer[0], outer[2] - outer[0]), axis) >= 0;
             for (int e = 0; e < 3; ++e) {
                 const int nb = ico.across[f][e];
                 if (nb >= 0 && owner[static_cast<size_t>(nb)] == k) continue;
-                const int e2 = (e + 1) % 3;
-                // The wall's outward side points away from the part's middle.
-                const Vec3 mid = (outer[e] + outer[e2]) * 0.5f;
-                const Vec3 out = mid - axis * Vec3::Dot(mid, axis);
-                const Vec2 deepA{0.235f, uvWall[e].y}, deepB{0.235f, uvWall[e2].y};
-                b.Triangle(outer[e], outer[e2], inner[e2], uvWall[e], uvWall[e2], deepB, tint, out);
-                b.Triangle(outer[e], inner[e2], inner[e], uvWall[e], deepB, deepA, tint, out);
-                c.Triangle(outer[e], outer[e2], inner[e2], {}, {}, {}, tint, out);
-                c.Triangle(outer[e], inner[e2], inner[e], {}, {}, {}, tint, out);
+                // The wall runs along the top's edge the other way, so the solid's
+                // surface is wound one way all round (its faces can be culled).
+                const int e1 = topInOrder ? (e + 1) % 3 : e, e2 = topInOrder ? e : (e + 1) % 3;
+                const Vec2 deep1{0.235f, uvWall[e1].y}, deep2{0.235f, uvWall[e2].y};
+                const Vec3 out = Vec3::Cross(outer[e2] - outer[e1], inner[e2] - outer[e1]);
+                b.Triangle(outer[e1], outer[e2], inner[e2], uvWall[e1], uvWall[e2], deep2, tint, out);
+                b.Triangle(outer[e1], inner[e2], inner[e1], uvWall[e1], deep2, deep1, tint, out);
+                c.Triangle(outer[e1], outer[e2], inner[e2], {}, {}, {}, tint, out);
+                c.Triangle(outer[e1], inner[e2], inner[e1], {}, {}, {}, tint, out);
             }
         }
         center = center / float(list.size() * 3);
@@ -330,6 +334,7 @@ std::shared_ptr<Material> PlanetMaterial(const PlanetLook& look) {
     m->name = look.name;
     m->mainTexture = PlanetPalette(look);
     m->specular = look.specular;
+    m->cullBackFaces = true;  // parts and previews are closed
     return m;
 }
 

@@ -14,6 +14,7 @@
     X(PFNGLSCISSORPROC, Scissor) X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable) \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate) X(PFNGLDEPTHMASKPROC, DepthMask) \
     X(PFNGLDEPTHFUNCPROC, DepthFunc) X(PFNGLCOLORMASKPROC, ColorMask)              \
+    X(PFNGLFRONTFACEPROC, FrontFace)                                                \
     X(PFNGLGETERRORPROC, GetError) X(PFNGLGETSTRINGPROC, GetString)                 \
     X(PFNGLGETINTEGERVPROC, GetIntegerv) X(PFNGLREADPIXELSPROC, ReadPixels)         \
     X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLFINISHPROC, Finish)                 \

@@ -83,6 +83,11 @@ public:
     Blend blend = Blend::Opaque;
     float specular = 0.25f;   // strength of the light's highlight on lit materials
     float shininess = 32.0f;  // highlight exponent: higher is a smaller, glossier spot
+    // For closed meshes wound as Primitives::Cube and Sphere are: the faces turned
+    // away from the camera are skipped, as they are hidden anyway (half the
+    // triangles the driver bins). Off by default, as open or mixed meshes need both.
+    // Not while dissolving: the holes show the inside.
+    bool cullBackFaces = false;
 
     // Burning away (engine/fx DissolveEffect animates these on its own copy):
     // above 0 the mesh draws with the dissolve shader, cut away where the noise

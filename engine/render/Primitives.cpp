@@ -69,7 +69,7 @@ std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings) {
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             int a = r * (segments + 1) + s, c = a + segments + 1;
-            b.t.insert(b.t.end(), {a, a + 1, c, a + 1, c + 1, c});
+            b.t.insert(b.t.end(), {a, c, a + 1, a + 1, c, c + 1});
         }
     return b.Build("Sphere");
 }

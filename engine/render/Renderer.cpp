@@ -472,14 +472,37 @@ void Renderer::DrawBatch(const Item* items, size_t count) {
         }
         const int vc = static_cast<int>(v.size());
         const auto& tri = mesh.triangles();
+        // A mirroring transform turns the winding: turned back, the batch culls alike.
+        const size_t second = Mirrors(model) ? 2 : 1, third = 3 - second;
         for (size_t i = 0; i + 2 < tri.size(); i += 3) {
             if (tri[i] < 0 || tri[i + 1] < 0 || tri[i + 2] < 0 || tri[i] >= vc || tri[i + 1] >= vc || tri[i + 2] >= vc)
                 continue;  // as in Upload
-            I.insert(I.end(), {base + uint32_t(tri[i]), base + uint32_t(tri[i + 1]), base + uint32_t(tri[i + 2])});
+            I.insert(I.end(), {base + uint32_t(tri[i]), base + uint32_t(tri[i + second]), base + uint32_t(tri[i + third])});
         }
     }
     const Material* m = static_cast<MeshRenderer*>(items[0].component)->material.get();
+    if (m->cullBackFaces) SetCulling(true, false);
     DrawDynamic(V, I, m->mainTexture, 0, m, m->shading == Material::Shading::Lit);
+    if (m->cullBackFaces) SetCulling(false, false);
+}
+
+bool Renderer::Mirrors(const Mat4& model) {
+    const float det = model.at(0, 0) * (model.at(1, 1) * model.at(2, 2) - model.at(1, 2) * model.at(2, 1)) -
+                      model.at(0, 1) * (model.at(1, 0) * model.at(2, 2) - model.at(1, 2) * model.at(2, 0)) +
+                      model.at(0, 2) * (model.at(1, 0) * model.at(2, 1) - model.at(1, 1) * model.at(2, 0));
+    return det < 0;
+}
+
+// The primitives' winding shows counter-clockwise on screen with the engine's
+// projection, which is OpenGL's default front.
+void Renderer::SetCulling(bool on, bool mirrored) {
+    if (!on) {
+        gl::Disable(GL_CULL_FACE);
+        gl::FrontFace(GL_CCW);
+        return;
+    }
+    gl::Enable(GL_CULL_FACE);
+    gl::FrontFace(mirrored ? GL_CW : GL_CCW);
 }
 
 void Renderer::RenderWorld() {
@@ -613,7 +636,9 @@ void Renderer::RenderCamera(Camera& cam) {
         BindTexture(m ? m->mainTexture : nullptr);
         SetBlend(blend);
         gl::BindVertexArray(g->vao);
+        if (m && m->cullBackFaces) SetCulling(true, Mirrors(model));
         gl::DrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+        if (m && m->cullBackFaces) SetCulling(false, false);
         ++drawCalls_;
     };
 

@@ -110,6 +110,9 @@ private:
     static constexpr int kBatchMaxVertices = 1024;
     bool Batchable(const Item& it) const;
     void DrawBatch(const Item* items, size_t count);
+    // Materials with cullBackFaces (GL_CULL_FACE is off for everything else).
+    static bool Mirrors(const Mat4& model);
+    void SetCulling(bool on, bool mirrored);
 
     std::vector<WorldVertex> scratchV_;
     std::vector<uint32_t> scratchI_;

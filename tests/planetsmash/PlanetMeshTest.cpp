@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <fstream>
+#include <map>
 
+#include "engine/render/Primitives.h"
 #include "planetsmash/PlanetLook.h"
 #include "planetsmash/PlanetMesh.h"
 #include "tests/support/EngineFixture.h"
@@ -49,6 +52,44 @@ TEST_F(PlanetMeshTest, TheSphereSplitsIntoEvenSolidPartsWithCracksBetween) {
         if (&a == &b) continue;
         for (Vec3 pa : a.mesh->vertices())
             for (Vec3 pb : b.mesh->vertices()) ASSERT_GT(Vec3::Distance(pa + a.center, pb + b.center), 1e-4f);
+    }
+}
+
+// The planet's material skips faces turned away from the camera, which is only
+// right for closed meshes wound as the primitives are: every edge is met as often
+// one way as the other (twice each where a part touches itself at a corner) and
+// the winding normals cross(b - a, c - a) point inward (a negative signed volume,
+// as for Primitives::Cube).
+::testing::AssertionResult ClosedAndWoundLikeThePrimitives(const Mesh& mesh) {
+    const auto& v = mesh.vertices();
+    const auto& t = mesh.triangles();
+    // Corners shared by faces are computed the same way, so they match exactly.
+    auto key = [&](int i) { return std::array<float, 3>{v[size_t(i)].x, v[size_t(i)].y, v[size_t(i)].z}; };
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> edges;
+    double volume = 0;
+    for (size_t k = 0; k + 2 < t.size(); k += 3) {
+        for (int e = 0; e < 3; ++e) ++edges[{key(t[k + e]), key(t[k + (e + 1) % 3])}];
+        const Vec3 a = v[size_t(t[k])], b = v[size_t(t[k + 1])], c = v[size_t(t[k + 2])];
+        volume += Vec3::Dot(a, Vec3::Cross(b, c)) / 6.0;
+    }
+    for (const auto& [edge, count] : edges) {
+        auto back = edges.find({edge.second, edge.first});
+        if (back == edges.end() || back->second != count)
+            return ::testing::AssertionFailure() << "an edge is met " << count << " times one way and "
+                                                 << (back == edges.end() ? 0 : back->second) << " the other";
+    }
+    if (volume >= 0) return ::testing::AssertionFailure() << "wound inside out (signed volume " << volume << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(PlanetMeshTest, PartsAndPreviewsAreClosedAndWoundLikeThePrimitives) {
+    ASSERT_TRUE(ClosedAndWoundLikeThePrimitives(*Primitives::Cube(1)));
+    for (const PlanetLook& look : ShippedPlanets()) {
+        const PlanetGeometry g = BuildPlanetGeometry(look);
+        for (size_t i = 0; i < g.parts.size(); ++i)
+            ASSERT_TRUE(ClosedAndWoundLikeThePrimitives(*g.parts[i].mesh)) << look.name << " part " << i;
+        EXPECT_TRUE(ClosedAndWoundLikeThePrimitives(*PlanetPreviewMesh(look))) << look.name;
+        EXPECT_TRUE(PlanetMaterial(look)->cullBackFaces);
     }
 }
 

@@ -244,5 +244,68 @@ TEST_F(HeadlessRender, MeshesSharingAMaterialDrawInOneCallAndLookTheSame) {
     EXPECT_LE(differing, covered / 1000) << "batched and separate draws give the same picture";
 }
 
+// cullBackFaces skips the faces turned away: a quad seen from behind vanishes,
+// seen from the front it stays, and closed meshes (also mirrored ones, alone or
+// batched) look as they do with both sides drawn.
+TEST_F(HeadlessRender, CullingSkipsOnlyTheFacesTurnedAway) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 0, -10};
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Rgba::Black();
+    auto culled = Material::Create(Rgba::Hex(0xFFFFFF), Material::Shading::Unlit);
+    culled->cullBackFaces = true;
+    auto quad = [&](const char* name, float x, float turn) {
+        GameObject* go = GameObject::Create(name);
+        go->transform.localPosition = {x, 3, 0};
+        go->transform.localRotation = Quat::Euler(0, turn, 0);
+        go->AddComponent<MeshFilter>()->mesh = Primitives::Quad(1.5f, 1.5f);
+        go->AddComponent<MeshRenderer>()->material = culled->Clone();  // alone, not batched
+    };
+    quad("Front", -1.5f, 0);
+    quad("Back", 1.5f, 180);
+    auto lit = Material::Create(Rgba::Hex(0xD08040));
+    lit->cullBackFaces = true;
+    std::vector<MeshRenderer*> solids;
+    const float xs[] = {-2.5f, -0.8f, 0.9f, 2.6f};
+    for (int i = 0; i < 4; ++i) {
+        GameObject* go = GameObject::Create("Solid" + std::to_string(i));
+        go->transform.localPosition = {xs[i], -1.5f, 0};
+        go->transform.localRotation = Quat::Euler(25.0f + i * 20, 30.0f * i, 10);
+        go->transform.localScale = {i % 2 ? -1.0f : 1.0f, 1, 1};  // two mirrored
+        go->AddComponent<MeshFilter>()->mesh = i < 2 ? Primitives::Cube(1.2f) : Primitives::Sphere(0.7f, 16, 8);
+        auto* mr = go->AddComponent<MeshRenderer>();
+        mr->material = lit;
+        solids.push_back(mr);
+    }
+    Frames(2);
+    auto shot = renderer->ReadPixels();
+    EXPECT_TRUE(PixelIs(*shot, 270 - 144, 480 + 288, {255, 255, 255})) << "the quad facing the camera";
+    EXPECT_TRUE(PixelIs(*shot, 270 + 144, 480 + 288, {0, 0, 0})) << "the quad turned away";
+
+    auto solidsWith = [&](bool cull, bool batched) {
+        for (MeshRenderer* mr : solids) {
+            auto m = batched ? lit : lit->Clone();
+            m->cullBackFaces = cull;
+            mr->material = m;
+            if (batched) lit->cullBackFaces = cull;
+        }
+        Frames(1);
+        return renderer->ReadPixels();
+    };
+    auto both = solidsWith(false, false);
+    for (bool batched : {false, true}) {
+        auto one = solidsWith(true, batched);
+        int differing = 0, covered = 0;
+        for (int y = 0; y < 380; ++y)
+            for (int x = 0; x < 540; ++x) {
+                if (!Near(both->GetPixel32(x, y), {0, 0, 0}, 2)) ++covered;
+                if (!Near(both->GetPixel32(x, y), one->GetPixel32(x, y), 3)) ++differing;
+            }
+        EXPECT_GT(covered, 10000);
+        EXPECT_LE(differing, covered / 500) << (batched ? "batched" : "alone");
+    }
+}
+
 }  // namespace
 }  // namespace sandsmash::testing
