@@ -34,8 +34,12 @@ float Cloud(float x, float y, int cells, const std::vector<float>& grid) {
 
 }  // namespace
 
-std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed) {
-    auto img = std::make_shared<Image>(width, height);
+std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed, int firstRow, int rows) {
+    firstRow = std::clamp(firstRow, 0, height);
+    rows = rows < 0 ? height - firstRow : std::clamp(rows, 0, height - firstRow);
+    // The sky is made whole and only its rows [firstRow, firstRow + rows) are kept:
+    // the same stars and nebulae, whatever the band.
+    auto img = std::make_shared<Image>(width, rows);
     img->name = "Starfield";
     img->wrapMode = WrapMode::Clamp;
     RandomSource rng(seed);
@@ -45,7 +49,7 @@ std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed) {
     std::vector<float> g1(kCells * kCells), g2(kCells * kCells);
     for (float& v : g1) v = rng.Value();
     for (float& v : g2) v = rng.Value();
-    for (int y = 0; y < height; ++y) {
+    for (int y = firstRow; y < firstRow + rows; ++y) {
         const float fy = float(y) / float(height);
         const Rgba base = Rgba::Lerp(bottom, top, fy);
         for (int x = 0; x < width; ++x) {
@@ -58,7 +62,7 @@ std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed) {
             Rgba c = base;
             c = Rgba::Lerp(c, nebulaA, c1 * 0.22f);
             c = Rgba::Lerp(c, nebulaB, c2 * 0.16f);
-            img->SetPixel(x, y, c);
+            img->SetPixel(x, y - firstRow, c);
         }
     }
     // Stars: many faint pin-points, fewer bright ones with a soft glow.
@@ -71,8 +75,8 @@ std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed) {
         const int r = bright > 0.85f ? 2 : 1;
         for (int dy = -r; dy <= r; ++dy)
             for (int dx = -r; dx <= r; ++dx) {
-                const int px = x + dx, py = y + dy;
-                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                const int px = x + dx, py = y + dy - firstRow;
+                if (px < 0 || py < 0 || px >= width || py >= rows) continue;
                 const float d = std::sqrt(float(dx * dx + dy * dy));
                 const float w = std::clamp(bright * (1.0f - d / (r + 0.6f)), 0.0f, 1.0f);
                 img->SetPixel(px, py, Rgba::Lerp(img->GetPixel(px, py), tint, w));
@@ -87,8 +91,10 @@ GameObject* CreateStarfield(uint32_t seed) {
     go->transform.localPosition = {0, 0, 60};
     auto* sr = go->AddComponent<SpriteRenderer>();
     static std::shared_ptr<Image> image;
-    if (!image) image = StarfieldImage(512, 1024, seed);
-    // 512 x 1024 pixels over 70 x 140 world units: wider than any view at this distance.
+    // A sky of 512 x 1024 pixels over 70 x 140 world units (times the scale below) is
+    // wider than any view at this distance; of its height, a camera at z = -10 with a
+    // field of view of 50 degrees sees 65 units, so only the middle half is kept.
+    if (!image) image = StarfieldImage(512, 1024, seed, 256, 512);
     sr->sprite = Shapes::SpriteOf(image, 512.0f / 70.0f);
     sr->sortingOrder = -100;
     go->transform.localScale = {2.1f, 1.05f, 1};

@@ -13,8 +13,9 @@ namespace sandsmash {
 
 class GameObject;
 
-// A dark sky with faint nebulae and stars of many sizes, made once per seed.
-std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed);
+// A dark sky with faint nebulae and stars of many sizes, made once per seed; with
+// `firstRow` and `rows`, only that band of its rows (the same pixels).
+std::shared_ptr<Image> StarfieldImage(int width, int height, uint32_t seed, int firstRow = 0, int rows = -1);
 // A big sprite far behind the origin that fills any view of a camera at z = -10.
 GameObject* CreateStarfield(uint32_t seed);
 // The soft glow behind a planet of radius `radius` (a child of `planet`).

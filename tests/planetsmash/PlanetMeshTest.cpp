@@ -10,6 +10,7 @@
 #include "engine/render/Primitives.h"
 #include "planetsmash/PlanetLook.h"
 #include "planetsmash/PlanetMesh.h"
+#include "planetsmash/PlanetVisuals.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash {
@@ -91,6 +92,23 @@ TEST_F(PlanetMeshTest, PartsAndPreviewsAreClosedAndWoundLikeThePrimitives) {
         EXPECT_TRUE(ClosedAndWoundLikeThePrimitives(*PlanetPreviewMesh(look))) << look.name;
         EXPECT_TRUE(PlanetMaterial(look)->cullBackFaces);
     }
+}
+
+// The sky keeps only the band of rows a camera sees: the same pixels as those
+// rows of the whole sky, stars crossing the band's edges included.
+TEST_F(PlanetMeshTest, AStarfieldBandIsTheSameRowsOfTheWholeSky) {
+    const auto whole = StarfieldImage(128, 256, 0x5747u);
+    const auto band = StarfieldImage(128, 256, 0x5747u, 64, 128);
+    ASSERT_EQ(band->width(), 128);
+    ASSERT_EQ(band->height(), 128);
+    int stars = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const Rgba8 a = whole->GetPixel32(x, y + 64), b = band->GetPixel32(x, y);
+            ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x << ", " << y;
+            if (a.r > 150) ++stars;
+        }
+    EXPECT_GT(stars, 20);
 }
 
 TEST_F(PlanetMeshTest, TheSameLookGivesTheSamePlanetAndOtherLooksDiffer) {
