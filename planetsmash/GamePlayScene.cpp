@@ -154,6 +154,25 @@ GameObject* Glow(GameObject* parent, const char* name, Rgba color, float size, i
     return go;
 }
 
+// A weapon button's picture exists only while its tab is open: nine tabs hold
+// seventeen 192-pixel pictures and show two to four at a time.
+class WeaponPictureWhileShown : public Component {
+public:
+    const WeaponKind* weapon = nullptr;
+    bool beam = false;
+    int size = 192;
+
+    void OnEnable() override {
+        auto* image = GetComponent<ui::Image>();
+        if (image && weapon && !image->sprite)
+            image->sprite = Shapes::SpriteOf(beam ? BeamPicture(*weapon, size) : OrbPicture(*weapon, size));
+    }
+    void OnDisable() override {
+        if (auto* image = GetComponent<ui::Image>()) image->sprite.reset();
+    }
+    const char* TypeName() const override { return "WeaponPictureWhileShown"; }
+};
+
 struct Built {
     MagicFireProjectileKosmar* fire = nullptr;
     MagicBeamScriptKosmar* beam = nullptr;
@@ -563,7 +582,10 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     auto weaponButton = [&](GameObject* row, const WeaponKind& w, bool isBeam, int number, float x) {
         const float d = 190;
         ui::Image* bg = ui::CreateImage(row, std::string(w.picture) + "Button", Rgba::White(), d * 0.5f);
-        bg->sprite = Shapes::SpriteOf(isBeam ? BeamPicture(w, 192) : OrbPicture(w, 192));
+        // Before the lock overlay below, which reads the picture's name when it wakes.
+        auto* picture = bg->gameObject()->AddComponent<WeaponPictureWhileShown>();
+        picture->weapon = &w;
+        picture->beam = isBeam;
         bg->rect().Place({0.5f, 0.5f}, {x, 20}, {d, d});
         ui::Image* disc = ui::CreateImage(bg->gameObject(), "Disc", Rgba::Hex(0xFFFFFF, 0.08f), d * 0.5f);
         disc->raycastTarget = false;

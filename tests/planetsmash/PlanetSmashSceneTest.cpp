@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "planetsmash/GamePlay.h"
 #include "planetsmash/GamePlayScene.h"
 #include "planetsmash/SelectionScene.h"
 #include "planetsmash/SelectionStore.h"
@@ -101,6 +102,36 @@ TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->activeInHierarchy());
     EXPECT_TRUE(engine->Find("ResetPlannetButton"));
+}
+
+// A weapon button's picture exists while its tab is open; a lock overlay still
+// knows its weapon by the picture's name.
+TEST_F(PlanetSmashSceneTest, OnlyTheOpenTabHoldsItsWeaponPictures) {
+    Open("GamePlayKosmarSmash");
+    auto picture = [&](const char* button) -> std::string {
+        GameObject* go = engine->Find(button);
+        auto* image = go ? go->GetComponent<ui::Image>() : nullptr;
+        return image && image->sprite && image->sprite->image ? image->sprite->image->name : "";
+    };
+    Run("wait 0.3\n");
+    EXPECT_EQ(picture("MeteorButton"), "Meteor");
+    EXPECT_EQ(picture("AsteroidButton"), "Asteroid");
+    Run("click Attack2Button\nwait 0.3\n");
+    EXPECT_EQ(picture("FireballButton"), "Fireball");
+    EXPECT_EQ(picture("SunFlareButton"), "SunFlare");
+    GameObject* lock = engine->Find("SunFlareLock");
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->GetComponent<RewardedAdUnlockProjectile>()->name, "SunFlare");
+    Run("click Attack1Button\nwait 0.3\n");
+    EXPECT_EQ(picture("MeteorButton"), "Meteor");
+    int held = 0;
+    engine->ForEachObject([&](GameObject& go) {
+        if (auto* p = go.GetComponent<ui::Image>(); p && p->sprite && go.name.size() > 6 &&
+                                                    go.name.compare(go.name.size() - 6, 6, "Button") == 0 &&
+                                                    go.parent() && go.parent()->name == "Row")
+            ++held;
+    });
+    EXPECT_EQ(held, 2) << "the pictures of the open tab only, hidden tabs included in the count";
 }
 
 // The selection screen builds a planet's mesh when the planet is shown and lets
