@@ -245,10 +245,13 @@ build_deps() {
 build_app() {
   local start=$SECONDS
   mkdir -p "$out"
-  if [ ! -f "$out/build.ninja" ]; then
+  # Configured once per dependency prefix (another $SANDSMASH_WEB_DEPS starts afresh).
+  if [ ! -f "$out/build.ninja" ] || [ "$(cat "$out/.deps-prefix" 2>/dev/null)" != "$prefix" ]; then
+    rm -f "$out/CMakeCache.txt"
     emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" >"$out/configure.log" 2>&1 \
       || { tail -n 40 "$out/configure.log"; say "configuring the app failed"; exit 1; }
+    echo "$prefix" > "$out/.deps-prefix"
   fi
   cmake --build "$out" -j "$jobs" --target sandsmash
   # Compressed copies next to the files; web/serve.py sends them to browsers that take them.

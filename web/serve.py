@@ -75,7 +75,11 @@ def main():
         print(f"serve: {folder} has no index.html; build it with scripts/web.sh", file=sys.stderr)
         return 1
     handler = functools.partial(Handler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    except OSError as e:
+        print(f"serve: cannot listen on 127.0.0.1:{args.port} ({e.strerror}); try --port N", file=sys.stderr)
+        return 1
     server.quiet = args.quiet
     host, port = server.server_address[:2]
     print(f"Serving {folder} at http://{host}:{port}/ (Ctrl-C stops)", flush=True)
