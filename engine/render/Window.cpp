@@ -1,6 +1,9 @@
 #include "engine/render/Window.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <vector>
 
@@ -59,12 +62,16 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
 #ifdef __EMSCRIPTEN__
     // WebGL 2 is OpenGL ES 3.0; asking for desktop GL there would get the desktop shaders.
     const bool preferGles = true;
+    // On a dense screen (two or more device pixels per CSS pixel) edges are already
+    // fine, and multisampling a phone-sized drawing buffer costs more than it shows.
+    const int msaa = emscripten_get_device_pixel_ratio() >= 2 ? 0 : def.msaa;
 #else
     const bool preferGles = def.preferGles;
+    const int msaa = def.msaa;
 #endif
     const bool order[2] = {preferGles, !preferGles};
     for (bool gles : order) {
-        if (def.msaa > 0) attempts.push_back({gles, def.msaa});
+        if (msaa > 0) attempts.push_back({gles, msaa});
         attempts.push_back({gles, 0});
     }
     std::string lastError;
