@@ -3,6 +3,7 @@
 #include "sandsim/ParticleLogic.h"
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
@@ -173,15 +174,23 @@ void ParticleLogic::RefreshMaterialTable() {
         f.lifeEnd = end(m->life.maxLifeTime);
         f.disperseLo = m->dispersionSpeedMin;
         f.disperseEnd = end(m->dispersionSpeedMax);
-        for (size_t r = 0; r < m->moveChecks.size(); ++r)
-            f.rules[r] = {m->moveChecks[r].movementChance, static_cast<uint8_t>(m->moveChecks[r].moveDirection),
-                          m->moveChecks[r].continueIfFailed};
+        for (size_t r = 0; r < m->moveChecks.size(); ++r) {
+            const ParticleMoveChecks& rule = m->moveChecks[r];
+            SimpleRule& to = f.rules[r];
+            // The count is a search; the table is made every step, the chances rarely change.
+            if (std::memcmp(&to.chance, &rule.movementChance, sizeof(float)) != 0 || to.below == 0)
+                to.below = RandomSource::ValuesBelow(rule.movementChance);
+            to.chance = rule.movementChance;
+            to.direction = static_cast<uint8_t>(rule.moveDirection);
+            to.continueIfFailed = rule.continueIfFailed;
+        }
     };
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);
     std::fill(std::begin(drawKind_) + n + 1, std::end(drawKind_), drawKind_[0]);
     drawKind_[255] = kDrawEach;  // its key would wrap to 0, the mark of an unused entry
+    for (int t = 0; t < 256; ++t) quickKey_[t] = t != 0 && drawKind_[t] == kDrawKept ? static_cast<uint8_t>(t + 1) : 1;
     std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
     // Unregistered types (read as air) take the general path.
     std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));

@@ -239,6 +239,7 @@ private:
     static constexpr int kSimpleRules = 12;
     struct SimpleRule {
         float chance;
+        uint32_t below;  // the chance draw succeeds when its 24 bits are below this
         uint8_t direction;  // MoveDirection 0..11
         bool continueIfFailed;
     };
@@ -273,6 +274,9 @@ private:
     // How the drawing may use the kept pixels of a material's cells.
     enum : uint8_t { kDrawEach = 0, kDrawKept = 1, kDrawKeptUnlessFresh = 2 };
     uint8_t drawKind_[256] = {};
+    // The key of a material's kept pixels for the drawing's quick path: type + 1
+    // for kDrawKept, else 1, which no kept entry holds (air is never kept).
+    uint8_t quickKey_[256] = {};
     Rgba drawnBackground_;
     bool drawnValid_ = false;
 };

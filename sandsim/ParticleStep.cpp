@@ -98,6 +98,9 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
     return x;
 }
 
+// `Value() > 0.499f` (the right-hand side of a random pick) is `(bits >> 8) >= kRightFrom`.
+constexpr uint32_t kRightFrom = RandomSource::ValuesNotAbove(0.499f);
+
 // Spread picks, indexed by the drawn number k.
 constexpr Vec2i kSpreadDirections[8] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0},
                                         {1, 1},  {1, -1}, {-1, 1}, {-1, -1}};
@@ -642,6 +645,22 @@ struct SimpleStep {
           height(g.simHeight),
           stamp(g.scanStamp_) {}
 
+    // ParticleLogic::Enclosed for cell i = (x, y), with the sizes and the plane at hand.
+    [[gnu::always_inline]] bool Enclosed(const ParticleLogic& g, size_t i, int x, int y) const {
+        if (static_cast<unsigned>(x - 1) < static_cast<unsigned>(width - 2) &&
+            static_cast<unsigned>(y - 1) < static_cast<unsigned>(height - 2)) {
+            const uint8_t* c = types + i - 1;
+            const size_t w = static_cast<size_t>(width);
+            uint32_t below, middle, above;
+            std::memcpy(&below, c - w, 4);
+            std::memcpy(&middle, c, 4);
+            std::memcpy(&above, c + w, 4);
+            const auto hasZero = [](uint32_t v) { return (v - 0x01010101u) & ~v & 0x80808080u; };
+            return (hasZero(below | 0xFF000000u) | hasZero(middle | 0xFF00FF00u) | hasZero(above | 0xFF000000u)) == 0;
+        }
+        return g.Enclosed(x, y);
+    }
+
     [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
         if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
         const uint32_t* k = cross[chunk].at;
@@ -722,7 +741,7 @@ struct SimpleStep {
                 return MoveIfEmpty(f, i, x, y, 0, -1, rng);
             case MoveDirection::RandomDownDiagonal: {
                 if (y == 0) return false;
-                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx > 0 && x == lastX) || (dx < 0 && x == 0)) return false;
                 return MoveIfEmpty(f, i, x, y, dx, -1, rng);
             }
@@ -738,7 +757,7 @@ struct SimpleStep {
                 return Disperse(f, i, x, y, v, rng);
             }
             case MoveDirection::RandomHorisontal: {
-                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx < 0 && x == 0) || (dx > 0 && x == lastX)) return false;
                 return Disperse(f, i, x, y, dx, rng);
             }
@@ -754,7 +773,7 @@ struct SimpleStep {
             case MoveDirection::RandomUpDiagonal: {
                 // All three edges refuse before the draw (unlike the downward diagonal).
                 if (y == lastY || x == 0 || x == lastX) return false;
-                const int dx = rng.Value() > 0.499f ? 1 : -1;
+                const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 return MoveIfEmpty(f, i, x, y, dx, 1, rng);
             }
             case MoveDirection::UpRight:
@@ -772,11 +791,11 @@ struct SimpleStep {
     // Steps 5 to 10 of a particle of a simple material: only the movement rules.
     [[gnu::always_inline]] void Particle(ParticleLogic& g, uint8_t hot, const ParticleLogic::SimpleMaterial& f,
                                          size_t i, int x, int y, RandomStream& rng) const {
-        if ((hot & ParticleLogic::kEnclosedIsInert) && g.Enclosed(x, y)) return;
+        if ((hot & ParticleLogic::kEnclosedIsInert) && Enclosed(g, i, x, y)) return;
         const int count = f.ruleCount;
         for (int r = 0; r < count; ++r) {
             const ParticleLogic::SimpleRule& rule = f.rules[r];
-            if (rng.Value() < rule.chance) {
+            if ((rng.NextU32() >> 8) < rule.below) {  // rng.Value() < rule.chance
                 if (Test(g, f, rule.direction, i, x, y, rng)) return;
             } else if (!rule.continueIfFailed) {
                 g.UpdateSurroundingChunks(x, y);  // draws nothing
@@ -1063,23 +1082,19 @@ void ParticleLogic::DrawParticles() {
                             // emptied cell shows the background, a cell of an
                             // unchanging-colour material the kept pixel when there is
                             // one. Empty and filled cells follow each other at random,
-                            // so this path picks rather than branches.
-                            const bool isAir = type == 0;
-                            ColorCache& c = cache[i];
-                            const uint8_t key = static_cast<uint8_t>(type + 1);  // never 1 in a kept entry
-                            const bool first = c.type[0] == key;
-                            const uint8_t kind = drawKind_[type];
-                            bool quick = isAir | ((first | (c.type[1] == key)) & (kind != kDrawEach));
-                            if (kind == kDrawKeptUnlessFresh && counters[i].freshSpread >= 1) quick = false;
-                            if (__builtin_expect(quick, 1)) {
+                            // so this path picks by index and mask rather than branches.
+                            const ColorCache& c = cache[i];
+                            const uint8_t key = quickKey_[type];  // 1 (matches no entry) when not kept
+                            const uint32_t first = c.type[0] == key;
+                            const uint32_t isAir = type == 0;
+                            // Summed, not or-ed: the compiler would test one after the other.
+                            const uint32_t usable = first + static_cast<uint32_t>(c.type[1] == key) + isAir;
+                            if (__builtin_expect(usable != 0, 1)) {
                                 marks[i] &= static_cast<uint8_t>(isAir);  // an occupied cell's mark is cleared
-                                // Selected by masks: the compiler would branch on a ?: here.
-                                uint32_t p0, p1, pixel;
-                                std::memcpy(&p0, &c.pixel[0], 4);
-                                std::memcpy(&p1, &c.pixel[1], 4);
-                                const uint32_t useFirst = 0u - static_cast<uint32_t>(first);
-                                const uint32_t useAir = 0u - static_cast<uint32_t>(isAir);
-                                pixel = (((p0 & useFirst) | (p1 & ~useFirst)) & ~useAir) | (backgroundBits & useAir);
+                                uint32_t kept;
+                                std::memcpy(&kept, &c.pixel[1 - first], 4);
+                                const uint32_t useAir = 0u - isAir;
+                                const uint32_t pixel = (kept & ~useAir) | (backgroundBits & useAir);
                                 std::memcpy(static_cast<void*>(&pixels[i]), &pixel, 4);
                                 continue;
                             }

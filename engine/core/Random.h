@@ -53,7 +53,27 @@ public:
     // A float in [min, max], both ends possible.
     inline float Range(float min, float max) { return min + (max - min) * Value(); }
 
+    // How many of the 2^24 values Value() can give are below p (not above p): the
+    // values rise with their bits, so `Value() < p` is the same test as
+    // `(NextU32() >> 8) < ValuesBelow(p)`, without the float (`Value() > p` is
+    // `(NextU32() >> 8) >= ValuesNotAbove(p)`). A search: compute once, not per draw.
+    static constexpr uint32_t ValuesBelow(float p) { return FirstPassing(p, false); }
+    static constexpr uint32_t ValuesNotAbove(float p) { return FirstPassing(p, true); }
+
 private:
+    // The first 24-bit value whose float is not below p (with `above`: is above p).
+    static constexpr uint32_t FirstPassing(float p, bool above) {
+        uint32_t lo = 0, hi = 1u << 24;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            const float v = UnitFromBits(mid << 8);
+            if (above ? !(v > p) : v < p)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     static inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
     uint32_t s_[4];
 };

@@ -76,5 +76,23 @@ TEST(Random, StreamContinuesTheSourceSequence) {
     EXPECT_EQ(got, expected);
 }
 
+// The counts that replace a float comparison of a draw agree with it for every
+// one of the 2^24 values, at the ends, between them and on awkward chances.
+TEST(Random, ValueCountsMatchTheFloatComparisons) {
+    const float chances[] = {0.0f, 1e-9f, 0.08f, 0.165f, 0.499f, 0.5f, 0.94f, 0.963f,
+                             1.0f - 1e-7f, 1.0f, 1.5f, -0.25f, std::nanf("")};
+    for (float p : chances) {
+        const uint32_t below = RandomSource::ValuesBelow(p), notAbove = RandomSource::ValuesNotAbove(p);
+        uint32_t wrong = 0;
+        for (uint32_t k = 0; k < (1u << 24); ++k) {
+            const float v = RandomSource::UnitFromBits(k << 8);
+            wrong += ((v < p) != (k < below)) + ((v > p) != (k >= notAbove));
+        }
+        EXPECT_EQ(wrong, 0u) << "chance " << p;
+    }
+    static_assert(RandomSource::ValuesBelow(0.0f) == 0);
+    static_assert(RandomSource::ValuesNotAbove(1.0f) == 1u << 24);
+}
+
 }  // namespace
 }  // namespace sandsmash
