@@ -16,6 +16,9 @@ target_link_options(sandsmash PRIVATE
   -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,getValue
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  # JS helpers SDL's browser audio calls (without them its start throws and main dies);
+  # a file, as the names start with a dollar sign, which CMake's quoting mangles.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/library-funcs.txt
   -sENVIRONMENT=web,worker
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${SANDSMASH_WEB_FONT_DIR}/DejaVuSans.ttf@/assets/fonts/DejaVuSans.ttf"
