@@ -190,7 +190,10 @@ void ParticleLogic::RefreshMaterialTable() {
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);
     std::fill(std::begin(drawKind_) + n + 1, std::end(drawKind_), drawKind_[0]);
     drawKind_[255] = kDrawEach;  // its key would wrap to 0, the mark of an unused entry
-    for (int t = 0; t < 256; ++t) quickKey_[t] = t != 0 && drawKind_[t] == kDrawKept ? static_cast<uint8_t>(t + 1) : 1;
+    // Unregistered types (read as air) draw the slow way.
+    std::fill(std::begin(quickKey_), std::end(quickKey_), uint8_t{1});
+    for (size_t t = 1; t <= n && t < 255; ++t)
+        if (drawKind_[t] == kDrawKept) quickKey_[t] = static_cast<uint8_t>(t + 1);
     std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
     // Unregistered types (read as air) take the general path.
     std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));

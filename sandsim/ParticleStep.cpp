@@ -51,6 +51,14 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 #endif
 }
 
+// updated || updatedLastFrame, both flags in one load.
+[[gnu::always_inline]] inline bool Awake(const Chunk& chunk) {
+    static_assert(sizeof(Chunk) == 2);
+    uint16_t flags;
+    std::memcpy(&flags, &chunk, 2);
+    return flags != 0;
+}
+
 // The scan over sleeping chunks of one row from column x on, up to the first
 // awake chunk (its first column, or the column the last jump lands on) or the
 // row's end. A sleeping chunk (nothing is processed here, so it stays asleep)
@@ -67,8 +75,7 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
             // From a chunk's first column: a sleeping chunk whose first cell is
             // occupied and unmarked is passed whole (the usual case in a full world).
             for (;;) {
-                const Chunk& chunk = chunkRow[col];
-                if (chunk.updatedLastFrame || chunk.updated) return x;
+                if (Awake(chunkRow[col])) return x;
                 if (rowTypes[x] == 0 || rowMarks[x] != 0) break;
                 x += chunkWidth;
                 ++col;
