@@ -46,6 +46,8 @@ src_packages=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer box2d bu
 add_source_lists() {
   local list=/etc/apt/sources.list.d/sandsmash-deb-src.sources
   [ -f "$list" ] && return 0
+  # Source lists the machine has already will do.
+  apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:' && return 0
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$deps/deb-src.sources"
   else
