@@ -261,6 +261,14 @@ private:
     };
     DrawnLook drawnLook_[256] = {};
     bool LooksChanged();  // compares with drawnTable_ / drawnLook_ and takes the new ones
+    struct CellPaint {  // where and with what the drawing of one step paints
+        Rgba* colors;
+        Rgba8* pixels;
+        Rgba background;
+        Rgba8 backgroundPixel;
+        bool airStatic;
+    };
+    void DrawCell(const CellPaint& paint, size_t i, int x, int y);
     // Per cell, the pixels of the last two materials with an unchanging colour
     // (untextured, immortal, not fresh) drawn there, with their types + 1 (0:
     // none), the newer first. A cell that empties and fills again with one of

@@ -982,6 +982,47 @@ bool ParticleLogic::LooksChanged() {
     return changed;
 }
 
+// One changed cell of an awake chunk, every case (the drawing's quick path
+// takes most of them). Out of line so the quick loop stays small.
+[[gnu::noinline]] void ParticleLogic::DrawCell(const CellPaint& paint, size_t i, int x, int y) {
+    const uint8_t type = particles.types()[i];
+    Rgba* const colors = paint.colors;
+    Rgba8* const pixels = paint.pixels;
+    if (type == 0) {
+        if (paint.airStatic) {
+            if (colors) colors[i] = paint.background;
+            if (pixels) pixels[i] = paint.backgroundPixel;
+        } else {
+            const Rgba color = ImagePixel(*byType_[0]->texture, x, y);
+            if (colors) colors[i] = color;
+            if (pixels) pixels[i] = ToPixel(color);
+        }
+        return;
+    }
+    particles.marks()[i] = 0;
+    const ParticleObject* m = byType_[type];
+    if (staticColor_[type] && type != 255 && !colors &&
+        !(particles.counters()[i].freshSpread >= 1 && m->spread.strength > 0)) {
+        ColorCache& c = colorCache_[i];
+        const uint8_t key = static_cast<uint8_t>(type + 1);
+        if (c.type[0] != key) {
+            if (c.type[1] == key) {
+                pixels[i] = c.pixel[1];
+                return;
+            }
+            c.type[1] = c.type[0];
+            c.pixel[1] = c.pixel[0];
+            c.type[0] = key;
+            c.pixel[0] = ToPixel(CellColor(i, m, x, y));
+        }
+        pixels[i] = c.pixel[0];
+        return;
+    }
+    const Rgba color = CellColor(i, m, x, y);
+    if (colors) colors[i] = color;
+    if (pixels) pixels[i] = ToPixel(color);
+}
+
 void ParticleLogic::DrawParticles() {
     if (!setUp_) return;
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
@@ -1046,9 +1087,9 @@ void ParticleLogic::DrawParticles() {
         uint64_t* const changed = particles.changed();
         ColorCache* const cache = colorCache_.data();
         const Rgba8 backgroundPixel = ToPixel(background);
-        const ParticleCounters* const counters = particles.counters();
         const bool airStatic = !air->texture;
         const bool quickCells = pixels && !colors && airStatic;
+        const CellPaint paint{colors, pixels, background, backgroundPixel, airStatic};
         uint32_t backgroundBits;
         std::memcpy(&backgroundBits, &backgroundPixel, 4);
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
@@ -1080,16 +1121,16 @@ void ParticleLogic::DrawParticles() {
                     if (last - wordStart < 64) bits &= (uint64_t{1} << (last - wordStart)) - 1;
                     if (bits == 0) continue;
                     changed[word] &= ~bits;
-                    do {
-                        const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
-                        bits &= bits - 1;
-                        const uint8_t type = types[i];
-                        if (quickCells) {
-                            // Without tests that depend on the cell's contents: an
-                            // emptied cell shows the background, a cell of an
-                            // unchanging-colour material the kept pixel when there is
-                            // one. Empty and filled cells follow each other at random,
-                            // so this path picks by index and mask rather than branches.
+                    if (quickCells) {
+                        // Without tests that depend on the cell's contents: an
+                        // emptied cell shows the background, a cell of an
+                        // unchanging-colour material the kept pixel when there is
+                        // one. Empty and filled cells follow each other at random,
+                        // so this path picks by index and mask rather than branches.
+                        do {
+                            const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
+                            bits &= bits - 1;
+                            const uint8_t type = types[i];
                             const ColorCache& c = cache[i];
                             const uint8_t key = quickKey_[type];  // 1 (matches no entry) when not kept
                             const uint32_t first = c.type[0] == key;
@@ -1105,43 +1146,15 @@ void ParticleLogic::DrawParticles() {
                                 std::memcpy(static_cast<void*>(&pixels[i]), &pixel, 4);
                                 continue;
                             }
-                        }
-                        const int x = static_cast<int>(i - rowStart);
-                        if (type == 0) {
-                            if (airStatic) {
-                                if (colors) colors[i] = background;
-                                if (pixels) pixels[i] = backgroundPixel;
-                            } else {
-                                const Rgba color = ImagePixel(*air->texture, x, y);
-                                if (colors) colors[i] = color;
-                                if (pixels) pixels[i] = ToPixel(color);
-                            }
-                            continue;
-                        }
-                        marks[i] = 0;
-                        const ParticleObject* m = byType_[type];
-                        if (staticColor_[type] && type != 255 && !colors &&
-                            !(counters[i].freshSpread >= 1 && m->spread.strength > 0)) {
-                            ColorCache& c = cache[i];
-                            const uint8_t key = static_cast<uint8_t>(type + 1);
-                            if (c.type[0] != key) {
-                                if (c.type[1] == key) {
-                                    pixels[i] = c.pixel[1];
-                                    continue;
-                                } else {
-                                    c.type[1] = c.type[0];
-                                    c.pixel[1] = c.pixel[0];
-                                    c.type[0] = key;
-                                    c.pixel[0] = ToPixel(CellColor(i, m, x, y));
-                                }
-                            }
-                            pixels[i] = c.pixel[0];
-                            continue;
-                        }
-                        const Rgba color = CellColor(i, m, x, y);
-                        if (colors) colors[i] = color;
-                        if (pixels) pixels[i] = ToPixel(color);
-                    } while (bits != 0);
+                            DrawCell(paint, i, static_cast<int>(i - rowStart), y);
+                        } while (bits != 0);
+                    } else {
+                        do {
+                            const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
+                            bits &= bits - 1;
+                            DrawCell(paint, i, static_cast<int>(i - rowStart), y);
+                        } while (bits != 0);
+                    }
                 }
             }
         }
