@@ -406,6 +406,16 @@ void Renderer::SetBlend(int mode) {
 void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vector<uint32_t>& idx,
                            const std::shared_ptr<Image>& image, int blend, const Material* material, bool lit) {
     if (idx.empty()) return;
+    PrepareDynamic(image, blend, material, lit);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(WorldVertex)), verts.data(),
+                   GL_STREAM_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                   GL_STREAM_DRAW);
+    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+}
+
+void Renderer::PrepareDynamic(const std::shared_ptr<Image>& image, int blend, const Material* material, bool lit) {
     gl::ActiveTexture(GL_TEXTURE0);
     BindTexture(image);
     Rgba c = material ? material->color : Rgba::White();
@@ -425,12 +435,6 @@ void Renderer::DrawDynamic(const std::vector<WorldVertex>& verts, const std::vec
     SetBlend(blend);
     gl::BindVertexArray(dynVao_);
     gl::BindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(WorldVertex)), verts.data(),
-                   GL_STREAM_DRAW);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                   GL_STREAM_DRAW);
-    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
 }
 
 bool Renderer::Batchable(const Item& it) const {
@@ -445,11 +449,28 @@ bool Renderer::Batchable(const Item& it) const {
 // Each draw call costs the software driver tens of kilobytes of state for the
 // frame (a planet of ~200 parts held ~9 MB more than drawn as one), and every
 // driver some time. The vertices go to world space on the CPU, lit the same way.
-void Renderer::DrawBatch(const Item* items, size_t count) {
-    auto& V = batchV_;
-    auto& I = batchI_;
-    V.clear();
-    I.clear();
+bool Renderer::DrawBatch(const Item* items, size_t count) {
+    size_t vertexCount = 0, indexCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const Mesh& mesh = *static_cast<MeshRenderer*>(items[k].component)->gameObject()->GetComponent<MeshFilter>()->mesh;
+        vertexCount += mesh.vertices().size();
+        indexCount += mesh.triangles().size() / 3 * 3;
+    }
+    const Material* m = static_cast<MeshRenderer*>(items[0].component)->material.get();
+    PrepareDynamic(m->mainTexture, 0, m, m->shading == Material::Shading::Lit);
+    // Written straight into the driver's buffers: no copy of the batch is kept here.
+    const auto vertexBytes = static_cast<GLsizeiptr>(vertexCount * sizeof(WorldVertex));
+    const auto indexBytes = static_cast<GLsizeiptr>(indexCount * sizeof(uint32_t));
+    gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STREAM_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
+    constexpr GLbitfield kWrite = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    auto* V = static_cast<WorldVertex*>(gl::MapBufferRange(GL_ARRAY_BUFFER, 0, vertexBytes, kWrite));
+    auto* I = V ? static_cast<uint32_t*>(gl::MapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, kWrite)) : nullptr;
+    if (!V || !I) {  // no mapping: the caller draws them one by one
+        if (V) gl::UnmapBuffer(GL_ARRAY_BUFFER);
+        return false;
+    }
+    size_t vertices = 0, indices = 0;
     for (size_t k = 0; k < count; ++k) {
         auto* mr = static_cast<MeshRenderer*>(items[k].component);
         const Mesh& mesh = *mr->gameObject()->GetComponent<MeshFilter>()->mesh;
@@ -460,7 +481,7 @@ void Renderer::DrawBatch(const Item* items, size_t count) {
         const auto& n = mesh.normals();
         const auto& uv = mesh.uv();
         const auto& col = mesh.colors();
-        const auto base = static_cast<uint32_t>(V.size());
+        const auto base = static_cast<uint32_t>(vertices);
         for (size_t i = 0; i < v.size(); ++i) {
             const Vec3 p = model.MultiplyPoint(v[i]);
             const Vec3 a = i < n.size() ? n[i] : Vec3{0, 0, -1};
@@ -468,7 +489,7 @@ void Renderer::DrawBatch(const Item* items, size_t count) {
                          nm[2] * a.x + nm[5] * a.y + nm[8] * a.z};
             const Vec2 t = i < uv.size() ? uv[i] : Vec2{};
             const Rgba8 c = i < col.size() ? ToByte(col[i]) : Rgba8{255, 255, 255, 255};
-            V.push_back({p.x, p.y, p.z, w.x, w.y, w.z, t.x, t.y, c});
+            V[vertices++] = {p.x, p.y, p.z, w.x, w.y, w.z, t.x, t.y, c};
         }
         const int vc = static_cast<int>(v.size());
         const auto& tri = mesh.triangles();
@@ -477,13 +498,18 @@ void Renderer::DrawBatch(const Item* items, size_t count) {
         for (size_t i = 0; i + 2 < tri.size(); i += 3) {
             if (tri[i] < 0 || tri[i + 1] < 0 || tri[i + 2] < 0 || tri[i] >= vc || tri[i + 1] >= vc || tri[i + 2] >= vc)
                 continue;  // as in Upload
-            I.insert(I.end(), {base + uint32_t(tri[i]), base + uint32_t(tri[i + second]), base + uint32_t(tri[i + third])});
+            I[indices++] = base + uint32_t(tri[i]);
+            I[indices++] = base + uint32_t(tri[i + second]);
+            I[indices++] = base + uint32_t(tri[i + third]);
         }
     }
-    const Material* m = static_cast<MeshRenderer*>(items[0].component)->material.get();
+    const bool mapped = gl::UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    if (gl::UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) != GL_TRUE || !mapped) return true;  // contents lost: this frame only
     if (m->cullBackFaces) SetCulling(true, false);
-    DrawDynamic(V, I, m->mainTexture, 0, m, m->shading == Material::Shading::Lit);
+    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT, nullptr);
     if (m->cullBackFaces) SetCulling(false, false);
+    ++drawCalls_;
+    return true;
 }
 
 bool Renderer::Mirrors(const Mat4& model) {
@@ -650,8 +676,8 @@ void Renderer::RenderCamera(Camera& cam) {
             while (end < opaque.size() && Batchable(opaque[end]) &&
                    static_cast<MeshRenderer*>(opaque[end].component)->material.get() == m)
                 ++end;
-        if (end - i >= 2) DrawBatch(opaque.data() + i, end - i);
-        else drawMesh(opaque[i], 0);
+        if (end - i < 2 || !DrawBatch(opaque.data() + i, end - i))
+            for (size_t k = i; k < end; ++k) drawMesh(opaque[k], 0);
         i = end;
     }
 

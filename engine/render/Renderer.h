@@ -109,15 +109,15 @@ private:
     // same material, are drawn with one call (DrawBatch).
     static constexpr int kBatchMaxVertices = 1024;
     bool Batchable(const Item& it) const;
-    void DrawBatch(const Item* items, size_t count);
+    bool DrawBatch(const Item* items, size_t count);  // false: not drawn, draw them one by one
+    // Texture, material uniforms, blend and the stream buffers of dynamic draws.
+    void PrepareDynamic(const std::shared_ptr<Image>& image, int blend, const Material* material, bool lit);
     // Materials with cullBackFaces (GL_CULL_FACE is off for everything else).
     static bool Mirrors(const Mat4& model);
     void SetCulling(bool on, bool mirrored);
 
     std::vector<WorldVertex> scratchV_;
     std::vector<uint32_t> scratchI_;
-    std::vector<WorldVertex> batchV_;
-    std::vector<uint32_t> batchI_;
     std::vector<Item> opaque_, blended_;
     std::vector<Vec3> linePoints_;
     std::vector<float> lineAlong_;
