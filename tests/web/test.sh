@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# ./test --web: builds the browser build (scripts/web.sh), installs what the browser
+# test needs (Debian's chromium, the pinned npm packages) and runs tests/web/run.mjs
+# against build/web in headless Chromium. Options after --web go to run.mjs.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+
+need_apt=()
+if [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1; then need_apt+=(chromium); fi
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then need_apt+=(nodejs npm); fi
+if [ ${#need_apt[@]} -gt 0 ]; then
+  echo "test --web: installing ${need_apt[*]}"
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need_apt[@]}"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update -qq
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need_apt[@]}"
+  else
+    echo "test --web: these packages are missing; install them with:"
+    echo "  apt-get install ${need_apt[*]}"
+    exit 1
+  fi
+fi
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 20 ]; then
+  echo "test --web: Node.js 20 or newer is needed for playwright-core (found $(node --version))"
+  exit 1
+fi
+
+"$root/scripts/web.sh" build
+
+# The pinned client only (playwright-core downloads no browser).
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
+exec node tests/web/run.mjs "$@"
