@@ -332,6 +332,9 @@ async function runViewport(browser, server, vp, opts, report) {
       throw new Error(`no "First frame after N ms" line in the console within 30 s of ${label}`);
     }
     await waitFor('the Module and its hooks', 10000, async () => ({ ok: await Hooks.ready(page), detail: 'Module not ready' }));
+    const missing = await page.evaluate((names) => names.filter((n) => typeof globalThis.Module['_' + n] !== 'function'),
+      ['sandsmash_scene_name', 'sandsmash_frame_count', 'sandsmash_find_ui', 'malloc', 'free']);
+    if (missing.length) throw new Error(`the build does not export ${missing.join(', ')} (EMSCRIPTEN_KEEPALIVE / EXPORTED_FUNCTIONS)`);
   }
 
   await step('page loads and draws its first frame', async () => {
