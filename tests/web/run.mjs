@@ -24,9 +24,9 @@ const ALLOWED_ERRORS = [
 ];
 
 const VIEWPORTS = [
-  // A 1080x2340 phone: the sandbox world the speed target is about, measured here.
+  // A 1080x2340 phone: the sandbox world the speed target is about.
   { name: 'phone-360x780@3', width: 360, height: 780, scale: 3, measure: true },
-  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: false },
+  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true },
 ];
 
 function parseArgs(argv) {
@@ -193,11 +193,38 @@ async function waitForScene(page, name, timeoutMs = 30000) {
   });
 }
 
+// The scene is active and the loading panel (the shell's "Loading" UI element,
+// which takes touches while it fades out) has gone.
+async function waitForScreen(page, name, timeoutMs = 30000) {
+  await waitForScene(page, name, timeoutMs);
+  await waitFor(`the loading panel over "${name}" to go`, 15000, async () => {
+    const p = await Hooks.findUi(page, 'Loading');
+    return { ok: !p, detail: 'still shown' };
+  });
+}
+
 async function waitForUi(page, name, timeoutMs = 10000) {
   return waitFor(`UI element "${name}"`, timeoutMs, async () => {
     const p = await Hooks.findUi(page, name);
     return { ok: !!p, value: p, detail: p ? JSON.stringify(p) : 'not found' };
   });
+}
+
+// The house interstitial some scene starts show: a player waits for its close
+// button and taps it. Returns what happened, for the step's message.
+async function closeAdIfShown(page, finger, lookMs = 2500) {
+  const deadline = Date.now() + lookMs;
+  while (Date.now() < deadline) {
+    if (await Hooks.findUi(page, 'FullScreenAd')) {
+      const close = await waitForUi(page, 'AdCloseButton', 20000);
+      await sleep(200);
+      await finger.tap(close);
+      await waitFor('the interstitial to close', 5000, async () => ({ ok: !(await Hooks.findUi(page, 'FullScreenAd')), detail: 'still shown' }));
+      return 'closed an interstitial first';
+    }
+    await sleep(100);
+  }
+  return '';
 }
 
 // Real touches through the DevTools protocol (Input.dispatchTouchEvent), so the
@@ -245,6 +272,16 @@ async function runViewport(browser, server, vp, opts, report) {
     hasTouch: true,
   });
   const page = await context.newPage();
+  // The browser's own animation-frame rate next to the game's frames: equal
+  // counts mean the game's frame (not the browser) sets the pace.
+  await page.addInitScript(() => {
+    globalThis.__webtestRaf = 0;
+    const tick = () => {
+      globalThis.__webtestRaf++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
   const cdp = await context.newCDPSession(page);
   const finger = new Finger(cdp);
   // Bytes over the wire (after Content-Encoding) of the first load.
@@ -356,32 +393,37 @@ async function runViewport(browser, server, vp, opts, report) {
   });
 
   await step('the main menu appears', async () => {
-    await waitForScene(page, 'MainMenu');
+    await waitForScreen(page, 'MainMenu');
     await waitForUi(page, 'PlayButton');
-    await sleep(1500);  // let the loading panel fade out
+    await sleep(300);
     const img = await screenshot('main-menu');
     const st = colourStats(img);
     if (st.distinct < 24 || st.topShare > 0.85) {
       throw new Error(`main menu screenshot looks blank: ${st.distinct} distinct colours, the commonest covers ${(st.topShare * 100).toFixed(1)} % (${lastShot})`);
     }
-    return `${st.distinct} distinct colours, commonest ${(st.topShare * 100).toFixed(1)} %`;
+    const menu = await measureFps(page, 2000, null);
+    figures.fpsMenu = menu.fps;
+    return `${st.distinct} distinct colours, commonest ${(st.topShare * 100).toFixed(1)} %; ${menu.fps.toFixed(1)} fps here (browser ${menu.rafFps.toFixed(1)})`;
   });
 
   await step('a tap on PLAY reaches mode selection', async () => {
     const p = await waitForUi(page, 'PlayButton');
     await finger.tap(p);
-    await waitForScene(page, 'ModeSelection', 20000);
+    await waitForScreen(page, 'ModeSelection', 20000);
     await waitForUi(page, 'FallingSandCard');
-    await sleep(1000);
+    await sleep(300);
     await screenshot('mode-selection');
     return `tapped PlayButton at (${p.x.toFixed(0)}, ${p.y.toFixed(0)})`;
   });
 
-  await step('the sandbox paints under a touch stroke', async () => {
+  await step('the sandbox paints wall under a touch stroke', async () => {
     const p = await waitForUi(page, 'FallingSandCard');
     await finger.tap(p);
-    await waitForScene(page, 'FallingSand', 20000);
-    await sleep(2000);
+    await waitForScreen(page, 'FallingSand', 20000);
+    const ad = await closeAdIfShown(page, finger);
+    // Wall stays where it is painted (sand would fall away from the stroke).
+    await finger.tap(await waitForUi(page, 'WallButton'));
+    await sleep(500);
     const before = await screenshot('sandbox-before');
     // A horizontal stroke through the middle of the drawing area.
     const y = vp.height * 0.42;
@@ -409,12 +451,14 @@ async function runViewport(browser, server, vp, opts, report) {
     if (share < 0.6) {
       throw new Error(`only ${(share * 100).toFixed(0)} % of the columns along the stroke changed (need 60 %); see ${lastShot}`);
     }
-    return `${(share * 100).toFixed(0)} % of the columns along the stroke changed, ${(region * 100).toFixed(1)} % of the band's pixels`;
+    return `${ad ? `${ad}; ` : ''}${(share * 100).toFixed(0)} % of the columns along the stroke changed, ${(region * 100).toFixed(1)} % of the band's pixels`;
   });
 
   if (vp.measure) {
-    await step('frame rate in the sandbox during a touch stroke', async () => {
-      // Idle first, then a continuous zig-zag stroke; frames counted by the game.
+    await step(`frame rate in the sandbox (${Math.round(vp.width * vp.scale)}x${Math.round(vp.height * vp.scale)}) during a touch stroke`, async () => {
+      // Idle first, then a continuous zig-zag stroke of sand; frames counted by the game.
+      await finger.tap(await waitForUi(page, 'SandButton'));
+      await sleep(300);
       const idle = await measureFps(page, 2000, null);
       const busy = await measureFps(page, opts.strokeSeconds * 1000, finger, vp);
       figures.fpsIdle = idle.fps;
@@ -422,15 +466,15 @@ async function runViewport(browser, server, vp, opts, report) {
       figures.world = { w: Math.round(vp.width * vp.scale), h: Math.round(vp.height * vp.scale) };
       await screenshot('sandbox-after-strokes');
       if (busy.frames <= 0) throw new Error('no frames ran during the stroke');
-      return `idle ${idle.fps.toFixed(1)} fps, during a stroke ${busy.fps.toFixed(1)} fps (${busy.frames} frames in ${(busy.ms / 1000).toFixed(1)} s)`;
+      return `idle ${idle.fps.toFixed(1)} fps, during a stroke ${busy.fps.toFixed(1)} fps (${busy.frames} frames in ${(busy.ms / 1000).toFixed(1)} s; browser animation frames ${busy.rafFps.toFixed(1)}/s)`;
     });
   }
 
   await step('a reload keeps a stored preference (the sound volume)', async () => {
     await load('reload');
-    await waitForScene(page, 'MainMenu');
+    await waitForScreen(page, 'MainMenu');
     const settings = await waitForUi(page, 'SettingsButton');
-    await sleep(1500);
+    await sleep(300);
     await finger.tap(settings);
     const slider = await waitForUi(page, 'SoundSlider');
     await sleep(1000);  // the panel's opening animation
@@ -446,9 +490,9 @@ async function runViewport(browser, server, vp, opts, report) {
     if (moved < 0.01) throw new Error(`the sound slider did not move under a tap (${(moved * 100).toFixed(2)} % of its pixels changed); see ${lastShot}`);
     await sleep(2500);  // the data folder's sync to IndexedDB
     await load('reload');
-    await waitForScene(page, 'MainMenu');
+    await waitForScreen(page, 'MainMenu');
     const settings2 = await waitForUi(page, 'SettingsButton');
-    await sleep(1500);
+    await sleep(300);
     await finger.tap(settings2);
     await waitForUi(page, 'SoundSlider');
     await sleep(1000);
@@ -482,6 +526,7 @@ async function runViewport(browser, server, vp, opts, report) {
 
 async function measureFps(page, ms, finger, vp) {
   const f0 = await Hooks.frameCount(page);
+  const r0 = await page.evaluate(() => globalThis.__webtestRaf);
   const t0 = Date.now();
   if (!finger) {
     await sleep(ms);
@@ -500,8 +545,9 @@ async function measureFps(page, ms, finger, vp) {
     await finger.up();
   }
   const f1 = await Hooks.frameCount(page);
+  const r1 = await page.evaluate(() => globalThis.__webtestRaf);
   const elapsed = Date.now() - t0;
-  return { frames: f1 - f0, ms: elapsed, fps: ((f1 - f0) * 1000) / elapsed };
+  return { frames: f1 - f0, ms: elapsed, fps: ((f1 - f0) * 1000) / elapsed, rafFps: ((r1 - r0) * 1000) / elapsed };
 }
 
 // ------------------------------------------------------------------ sizes
@@ -599,6 +645,7 @@ async function main() {
     const parts = [];
     if (f.firstFrameReportedMs != null) parts.push(`first frame ${f.firstFrameReportedMs} ms (game's line), ${f.firstFrameObservedMs} ms navigation to line`);
     if (f.wireBytes != null) parts.push(`first load ${mb(f.wireBytes)} over the wire in ${f.wireRequests} requests`);
+    if (f.fpsMenu != null) parts.push(`main menu ${f.fpsMenu.toFixed(1)} fps`);
     if (f.fpsStroke != null) parts.push(`sandbox ${f.world.w}x${f.world.h}: ${f.fpsIdle.toFixed(1)} fps idle, ${f.fpsStroke.toFixed(1)} fps during a stroke`);
     console.log(`  [${tag}] ${parts.join('; ') || '-'}`);
   }
