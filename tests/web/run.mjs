@@ -17,11 +17,10 @@ import { decodePng, colourStats, changedShare } from './png.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 
-// Console errors that are expected and harmless, each with its reason.
-const ALLOWED_ERRORS = [
-  // Chromium asks every site for /favicon.ico; the page has none.
-  { pattern: /favicon\.ico/, reason: 'the browser asks for a site icon the page does not have' },
-];
+// Console errors that are expected and harmless, each as { pattern, reason }.
+// None today: the page names its (empty) icon, so Chromium asks for no
+// /favicon.ico, and every error line of the game's log counts.
+const ALLOWED_ERRORS = [];
 
 const VIEWPORTS = [
   // A 1080x2340 phone: the sandbox world the speed target is about.
@@ -552,26 +551,19 @@ async function measureFps(page, ms, finger, vp) {
 
 // ------------------------------------------------------------------ sizes
 
-// What a browser downloads: every served file, counted once (the precompressed
-// .gz / .br copies next to a file are its encodings, not extra files).
+// What a browser downloads: the files next to index.html (emscripten writes its
+// output flat; a build tree beside it is not served to the page), each counted
+// once: the precompressed .gz / .br copies are its encodings, not extra files.
 function downloadSize(dir) {
   const files = [];
-  const walk = (d) => {
-    for (const e of fs.readdirSync(d, { withFileTypes: true })) {
-      const p = path.join(d, e.name);
-      // A build tree next to the site (CMake, ninja) is not part of the download.
-      if (/^(CMakeFiles|CMakeCache\.txt|\.ninja_.*|build\.ninja|cmake_install\.cmake|compile_commands\.json|.*\.log)$/.test(e.name)) continue;
-      if (e.isDirectory()) {
-        if (!fs.existsSync(path.join(p, 'CMakeFiles'))) walk(p);
-      } else if (e.isFile()) {
-        if (/\.(gz|br)$/.test(p) && fs.existsSync(p.replace(/\.(gz|br)$/, ''))) continue;
-        const data = fs.readFileSync(p);
-        const br = fs.existsSync(`${p}.br`) ? fs.statSync(`${p}.br`).size : null;
-        files.push({ file: path.relative(dir, p), raw: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length, br });
-      }
-    }
-  };
-  walk(dir);
+  for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+    if (!e.isFile() || /^(CMakeCache\.txt|\.ninja_.*|build\.ninja|cmake_install\.cmake|compile_commands\.json|.*\.log)$/.test(e.name)) continue;
+    const p = path.join(dir, e.name);
+    if (/\.(gz|br)$/.test(p) && fs.existsSync(p.replace(/\.(gz|br)$/, ''))) continue;
+    const data = fs.readFileSync(p);
+    const br = fs.existsSync(`${p}.br`) ? fs.statSync(`${p}.br`).size : null;
+    files.push({ file: e.name, raw: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length, br });
+  }
   files.sort((a, b) => b.raw - a.raw);
   const sum = (k) => files.reduce((s, f) => s + (f[k] == null ? (k === 'br' ? f.gzip : 0) : f[k]), 0);
   return { files, raw: sum('raw'), gzip: sum('gzip'), br: files.some((f) => f.br != null) ? sum('br') : null };
