@@ -106,6 +106,8 @@ public:
         counters_ = other.counters_;
         changed_.assign((Cells() + 63) / 64, ~uint64_t{0});
         touched_ = true;
+        mayWait_ = other.mayWait_;
+        for (const ParticleCounters& c : counters_) mayWait_ = mayWait_ || c.framesWaited > 0;
         return *this;
     }
 
@@ -134,6 +136,7 @@ public:
     ParticleRef operator[](size_t i) {
         MarkChanged(i);
         touched_ = true;
+        mayWait_ = true;
         ParticleCounters& c = counters_[i];
         return {types_[i],    MarkRef(marks_[i]), hvel_[i],   keys_[i],
                 c.framesWaited, c.freshSpread,    c.lifeTime, c.totalLifeTime};
@@ -183,6 +186,12 @@ public:
         return touched;
     }
 
+    // False while no cell can have framesWaited above 0 for other reasons than
+    // a material that waits: cells were only ever written by the world's own
+    // operations since the grid was made (no field-by-field access, no copied
+    // grid with waiting cells). The world adds the waiting materials.
+    bool mayWait() const { return mayWait_; }
+
 private:
     size_t Cells() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
 
@@ -195,6 +204,7 @@ private:
     std::vector<ParticleCounters> counters_;
     std::vector<uint64_t> changed_;
     bool touched_ = false;
+    bool mayWait_ = false;
 };
 
 }  // namespace sandsmash

@@ -144,6 +144,7 @@ void ParticleLogic::RefreshMaterialTable() {
     const auto fill = [&](int t) {
         const ParticleObject* m = byType_[t];
         staticColor_[t] = !m->texture && m->life.liveForever;
+        if (m->waitFrames > 0) waiters_ = true;
         drawKind_[t] = !staticColor_[t] || t == 255 ? kDrawEach
                        : m->spread.strength > 0     ? kDrawKeptUnlessFresh
                                                     : kDrawKept;

@@ -234,6 +234,11 @@ private:
     // the twelve directional rules): the scan runs it inline from simple_.
     enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8, kSimple = 16 };
     uint8_t hot_[256] = {};
+    // Set for good once a material that waits (waitFrames above 0) was in the
+    // table or wrote a cell: until then no cell's framesWaited can be above 0
+    // unless the grid was edited field by field (ParticleGrid::mayWait), and the
+    // scan skips reading it.
+    bool waiters_ = false;
     // A simple material's settings as the inline step reads them (entries of
     // types without kSimple are stale). Ranges are [lo, end) as Range takes them.
     static constexpr int kSimpleRules = 12;
@@ -319,6 +324,7 @@ inline void ParticleLogic::Spawn(size_t i, int x, int y, uint8_t type, bool wait
     const ParticleObject* m = byType_[type];
     const int32_t fresh = m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
+    if (wait && waitFrames > 0) waiters_ = true;
     const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const int32_t life = Random::Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     MarkAround(x, y);

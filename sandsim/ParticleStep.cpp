@@ -157,6 +157,7 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     ParticleCounters& to = counters[i1];
     const int32_t fresh = spreads ? from.freshSpread - 1 : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
+    if (waitFrames > 0) waiters_ = true;
     const int32_t left = from.lifeTime - 1;
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
     if (scanStamp_ != 0) {
@@ -827,6 +828,8 @@ void ParticleLogic::ParticlePhysicsStep() {
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
     const ParticleCounters* const counters = particles.counters();
+    // Cells can only wait where a waiting material was, or after edits.
+    const bool checkWait = waiters_ || particles.mayWait();
     const SimpleStep simple(*this);
     // Draws of the inline rules come from here; the general path gets the state
     // back around each call, the source all of it when the step ends (the
@@ -864,7 +867,7 @@ void ParticleLogic::ParticlePhysicsStep() {
                 }
                 if (rowTypes[cx] == 0) continue;
                 const size_t i = rowStart + static_cast<size_t>(cx);
-                if (counters[i].framesWaited > 0) {
+                if (checkWait && counters[i].framesWaited > 0) {
                     --particles.counters()[i].framesWaited;
                     MarkAround(cx, y);
                     continue;

@@ -197,5 +197,52 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{"RightEdgeLeft", {24, 12}, {23, 12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A world without waiting materials does not look at framesWaited in its scan,
+// so a wait that came in another way must still be seen: a cell edited field by
+// field, and a grid assigned whole whose cells wait.
+class WaitsWithoutWaiters : public EngineTest {
+protected:
+    ParticleLogic& World() {
+        faller.name = "Faller";
+        faller.moveChecks = {{MoveDirection::Down, 1}};
+        air.name = "Air";
+        air.type = 0;
+        SandWorldDef def;
+        def.simWidth = def.simHeight = 25;
+        def.materials = {&faller};
+        def.air = &air;
+        return *CreateSandWorld(def).logic;
+    }
+    static Particle At(const ParticleLogic& g, int x, int y) { return g.particles(x, y); }
+    ParticleObject faller, air;
+};
+
+TEST_F(WaitsWithoutWaiters, EditedCellWaitsItsSteps) {
+    ParticleLogic& g = World();
+    g.CreateParticle(1, 5, 5);
+    g.particles(5, 5).framesWaited = 2;
+    g.ParticlePhysicsStep();
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(At(g, 5, 5).type, 1);
+    EXPECT_EQ(At(g, 5, 5).framesWaited, 0);
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(At(g, 5, 5).type, 0);
+    EXPECT_EQ(At(g, 5, 4).type, 1);
+}
+
+TEST_F(WaitsWithoutWaiters, AssignedGridWithWaitingCellsWaits) {
+    ParticleLogic& g = World();
+    ParticleGrid saved(25, 25);
+    const size_t i = saved.Index(5, 5);
+    saved.types()[i] = 1;  // the planes, as a loader writing them directly would
+    saved.counters()[i].framesWaited = 1;
+    g.particles = saved;
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(At(g, 5, 5).type, 1);
+    EXPECT_EQ(At(g, 5, 5).framesWaited, 0);
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(At(g, 5, 4).type, 1);
+}
+
 }  // namespace
 }  // namespace sandsmash::testing
