@@ -225,19 +225,35 @@ build_nlohmann_json3() {
   cmake_dep nlohmann-json nlohmann-json3 -- -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
+build_one() {
+  local pkg="$1" t=$SECONDS
+  [ -f "$prefix/.built-$pkg" ] && return 0
+  fetch_source "$pkg"
+  say "building $pkg"
+  "build_${pkg//[-.+]/_}"
+  touch "$prefix/.built-$pkg"
+  say "built $pkg in $((SECONDS - t)) s"
+}
+
+# Two chains side by side: SDL2's configure runs on one core for minutes, so the
+# physics and storage libraries build meanwhile. Each chain keeps its own order.
 build_deps() {
   [ -f "$deps/.done" ] && return 0
   mkdir -p "$deps/src" "$deps/build" "$prefix/lib" "$prefix/include"
-  local start=$SECONDS pkg fn
+  local start=$SECONDS pkg
   for pkg in "${src_packages[@]}"; do
-    [ -f "$prefix/.built-$pkg" ] && continue
-    fetch_source "$pkg"
-    say "building $pkg"
-    fn="build_${pkg//[-.+]/_}"
-    local t=$SECONDS
-    "$fn"
-    touch "$prefix/.built-$pkg"
-    say "built $pkg in $((SECONDS - t)) s"
+    [ -f "$prefix/.built-$pkg" ] || { add_source_lists; break; }
+  done
+  (for pkg in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer; do build_one "$pkg"; done) &
+  local sdl=$!
+  (for pkg in box2d bullet voro++ sqlite3 nlohmann-json3; do build_one "$pkg"; done) &
+  local other=$!
+  local failed=0
+  wait "$sdl" || failed=1
+  wait "$other" || failed=1
+  [ "$failed" = 0 ] || { say "a dependency failed to build (see above)"; exit 1; }
+  for pkg in "${src_packages[@]}"; do
+    [ -f "$prefix/.built-$pkg" ] || { say "$pkg was not built"; exit 1; }
   done
   touch "$deps/.done"
   say "dependencies built in $((SECONDS - start)) s into $prefix"
