@@ -31,11 +31,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-updated=0
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
   as_root apt-get update -qq
-  updated=1
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
@@ -68,7 +66,6 @@ EOF
   say "adding $list"
   as_root cp "$deps/deb-src.sources" "$list"
   as_root apt-get update -qq
-  updated=1
 }
 
 # Unpacks source package $1 into $deps/src/$1 (Debian's patches applied). The newest
