@@ -23,9 +23,10 @@ const root = path.resolve(here, '..', '..');
 const ALLOWED_ERRORS = [];
 
 const VIEWPORTS = [
-  // A 1080x2340 phone: the sandbox world the speed target is about.
+  // A 1080x2340 phone: the sandbox world the speed target is about. The smaller
+  // one (faster to draw in software) also opens each of the other games.
   { name: 'phone-360x780@3', width: 360, height: 780, scale: 3, measure: true },
-  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true },
+  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true, tour: true },
 ];
 
 function parseArgs(argv) {
@@ -503,6 +504,49 @@ async function runViewport(browser, server, vp, opts, report) {
     }
     return `slider moved ${(moved * 100).toFixed(1)} % of its pixels; after the reload ${(drift * 100).toFixed(2)} % differ from the set state`;
   });
+
+  if (vp.tour) {
+    // The other four games, each from a fresh start: reload, PLAY, its card.
+    const games = [
+      { card: 'LoaderCard', what: 'sand ball' },
+      { card: 'CharacterSelectionKosmarSmashCard', what: 'planet smash' },
+      { card: 'StackBallCard', what: 'stack ball' },
+      { card: 'Area0Button', what: 'city smash (downtown)' },
+    ];
+    for (const g of games) {
+      await step(`${g.what} opens from mode selection and takes touches`, async () => {
+        await load('reload');
+        await waitForScreen(page, 'MainMenu');
+        await finger.tap(await waitForUi(page, 'PlayButton'));
+        await waitForScreen(page, 'ModeSelection', 20000);
+        await finger.tap(await waitForUi(page, g.card));
+        const scene = await waitFor(`a game scene after tapping ${g.card}`, 20000, async () => {
+          const s = await Hooks.sceneName(page);
+          return { ok: s !== 'ModeSelection' && s !== '', value: s, detail: JSON.stringify(s) };
+        });
+        await waitForScreen(page, scene, 20000);
+        const ad = await closeAdIfShown(page, finger);
+        await sleep(500);
+        // A tap, then a short drag, in the middle of the play area.
+        await finger.tap({ x: vp.width * 0.5, y: vp.height * 0.55 });
+        await sleep(300);
+        await finger.down(vp.width * 0.3, vp.height * 0.5);
+        for (let i = 1; i <= 12; ++i) {
+          await finger.move(vp.width * (0.3 + 0.4 * i / 12), vp.height * (0.5 + 0.1 * i / 12));
+          await sleep(30);
+        }
+        await finger.up();
+        await sleep(1000);
+        const img = await screenshot(g.card.replace(/Button|Card/, '').toLowerCase());
+        const st = colourStats(img);
+        if (st.distinct < 24 || st.topShare > 0.85) {
+          throw new Error(`${scene} looks blank: ${st.distinct} distinct colours, the commonest covers ${(st.topShare * 100).toFixed(1)} % (${lastShot})`);
+        }
+        const now = await Hooks.sceneName(page);
+        return `${ad ? `${ad}; ` : ''}scene ${scene}${now !== scene ? ` (now ${now})` : ''}, ${st.distinct} distinct colours`;
+      });
+    }
+  }
 
   // Not skipped by earlier failures: errors are what explains them.
   stepNo++;
