@@ -247,7 +247,7 @@ bool Renderer::BuildPrograms(bool gles) {
         Log::Error("The UI shader did not build: %s", error.c_str());
         return false;
     }
-    BuildDissolveProgram(header);
+    header_ = header;  // the dissolve program is built when a mesh first burns
     return true;
 }
 
@@ -643,7 +643,7 @@ void Renderer::RenderCamera(Camera& cam) {
         Mat4 model = mr->transform().localToWorldMatrix();
         float nm[9];
         NormalMatrix(model, nm);
-        if (m && m->dissolveAmount > 0 && dissolve_.id) {
+        if (m && m->dissolveAmount > 0 && DissolveReady()) {
             const DissolveLight light{lightDir, Rgba{lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity}, ambient};
             DrawDissolving(*g, *m, model, nm, viewProj, cam, light, blend);
             gl::UseProgram(world_.id);

@@ -89,6 +89,16 @@ private:
     bool gles_ = false;
     Program world_, ui_;
     Program dissolve_;  // id 0 when it did not build: burning meshes then draw whole
+    // Most screens never burn anything: the driver keeps ~0.5 MB per linked program.
+    bool dissolveTried_ = false;
+    std::string header_;
+    bool DissolveReady() {
+        if (!dissolveTried_) {
+            dissolveTried_ = true;
+            BuildDissolveProgram(header_);
+        }
+        return dissolve_.id != 0;
+    }
     unsigned white_ = 0;
     std::shared_ptr<Image> softDot_, confetti_;
     std::unordered_map<const Image*, Texture> textures_;
