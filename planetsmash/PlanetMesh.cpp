@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/Random.h"
@@ -173,6 +174,30 @@ struct MeshBuffers {
         if (keep == Keep::All) col.insert(col.end(), {color, color, color});
     }
 
+    // A shape needs no corner twice: corners shared by triangles are computed
+    // alike, so equal positions are the same corner (a fifth of the vertices).
+    void Weld() {
+        std::unordered_map<uint64_t, std::vector<int>> byHash;
+        std::vector<Vec3> unique;
+        std::vector<int> remap(pos.size());
+        for (size_t i = 0; i < pos.size(); ++i) {
+            uint32_t bits[3];
+            std::memcpy(bits, &pos[i], sizeof bits);
+            const uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) << 21) ^ bits[2];
+            int found = -1;
+            for (int j : byHash[h])
+                if (std::memcmp(&unique[size_t(j)], &pos[i], sizeof(Vec3)) == 0) found = j;
+            if (found < 0) {
+                found = static_cast<int>(unique.size());
+                unique.push_back(pos[i]);
+                byHash[h].push_back(found);
+            }
+            remap[i] = found;
+        }
+        for (int& t : tri) t = remap[size_t(t)];
+        pos = std::move(unique);
+    }
+
     // Exact-size copies: grown arrays keep up to twice the room they need.
     template <class T>
     static std::vector<T> Fit(std::vector<T>& v) {
@@ -183,6 +208,7 @@ struct MeshBuffers {
 
     std::shared_ptr<Mesh> Make(Vec3 origin) {
         for (Vec3& p : pos) p = p - origin;
+        if (keep == Keep::Shape) Weld();
         auto m = std::make_shared<Mesh>();
         m->SetVertices(Fit(pos));
         if (!nrm.empty()) m->SetNormals(Fit(nrm));
