@@ -619,7 +619,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 // The step of a simple material (kSimple: only directional movement rules),
 // inline in the scan with the random state kept in registers for the whole
 // scan. Same tests, draws, writes and marks as ProcessParticle and the general
-// rules, specialised: the cell is addressed by index, the planes and the
+// rules, made to measure: the cell is addressed by index, the planes and the
 // chunk tables are read once per step into locals (a byte store may alias any
 // member, which would force reloads), and a move writes the counters straight
 // from the material's row (immortal and never fresh, so nothing of the mover
