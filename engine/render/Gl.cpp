@@ -6,6 +6,7 @@ namespace sandsmash::gl {
 
 #define SANDSMASH_GL_DEFINE(type, name) type name = nullptr;
 SANDSMASH_GL_FUNCTIONS(SANDSMASH_GL_DEFINE)
+SANDSMASH_GL_OPTIONAL_FUNCTIONS(SANDSMASH_GL_DEFINE)
 #undef SANDSMASH_GL_DEFINE
 
 bool Load(const char** missing) {
@@ -17,6 +18,14 @@ bool Load(const char** missing) {
     }
     SANDSMASH_GL_FUNCTIONS(SANDSMASH_GL_LOAD)
 #undef SANDSMASH_GL_LOAD
+#define SANDSMASH_GL_LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    SANDSMASH_GL_OPTIONAL_FUNCTIONS(SANDSMASH_GL_LOAD_OPTIONAL)
+#undef SANDSMASH_GL_LOAD_OPTIONAL
+    // Mapping needs both halves.
+    if (!MapBufferRange || !UnmapBuffer) {
+        MapBufferRange = nullptr;
+        UnmapBuffer = nullptr;
+    }
     return true;
 }
 

@@ -37,19 +37,23 @@
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) X(PFNGLGENBUFFERSPROC, GenBuffers) \
     X(PFNGLBINDBUFFERPROC, BindBuffer) X(PFNGLBUFFERDATAPROC, BufferData)           \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData) X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) \
-    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange) X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)   \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                    \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                            \
     X(PFNGLDRAWELEMENTSPROC, DrawElements) X(PFNGLDRAWARRAYSPROC, DrawArrays)
+
+// Used when the context has them, else null: WebGL 2 has no buffer mapping.
+#define SANDSMASH_GL_OPTIONAL_FUNCTIONS(X) \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange) X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
 
 namespace sandsmash::gl {
 
 #define SANDSMASH_GL_DECLARE(type, name) extern type name;
 SANDSMASH_GL_FUNCTIONS(SANDSMASH_GL_DECLARE)
+SANDSMASH_GL_OPTIONAL_FUNCTIONS(SANDSMASH_GL_DECLARE)
 #undef SANDSMASH_GL_DECLARE
 
 // Loads every entry point from the current context; false (naming the first
-// missing one in `missing`) when the context lacks one.
+// missing one in `missing`) when the context lacks a required one.
 bool Load(const char** missing);
 
 // Compiles both stages (`header` put in front of each) and links them: the

@@ -459,16 +459,27 @@ bool Renderer::DrawBatch(const Item* items, size_t count) {
     const Material* m = static_cast<MeshRenderer*>(items[0].component)->material.get();
     PrepareDynamic(m->mainTexture, 0, m, m->shading == Material::Shading::Lit);
     // Written straight into the driver's buffers: no copy of the batch is kept here.
-    const auto vertexBytes = static_cast<GLsizeiptr>(vertexCount * sizeof(WorldVertex));
-    const auto indexBytes = static_cast<GLsizeiptr>(indexCount * sizeof(uint32_t));
-    gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STREAM_DRAW);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
-    constexpr GLbitfield kWrite = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
-    auto* V = static_cast<WorldVertex*>(gl::MapBufferRange(GL_ARRAY_BUFFER, 0, vertexBytes, kWrite));
-    auto* I = V ? static_cast<uint32_t*>(gl::MapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, kWrite)) : nullptr;
-    if (!V || !I) {  // no mapping: the caller draws them one by one
-        if (V) gl::UnmapBuffer(GL_ARRAY_BUFFER);
-        return false;
+    // Without buffer mapping (WebGL 2) it is built in the scratch arrays and copied.
+    const bool map = gl::MapBufferRange != nullptr;
+    WorldVertex* V = nullptr;
+    uint32_t* I = nullptr;
+    if (map) {
+        const auto vertexBytes = static_cast<GLsizeiptr>(vertexCount * sizeof(WorldVertex));
+        const auto indexBytes = static_cast<GLsizeiptr>(indexCount * sizeof(uint32_t));
+        gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STREAM_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
+        constexpr GLbitfield kWrite = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+        V = static_cast<WorldVertex*>(gl::MapBufferRange(GL_ARRAY_BUFFER, 0, vertexBytes, kWrite));
+        I = V ? static_cast<uint32_t*>(gl::MapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, kWrite)) : nullptr;
+        if (!V || !I) {  // no mapping: the caller draws them one by one
+            if (V) gl::UnmapBuffer(GL_ARRAY_BUFFER);
+            return false;
+        }
+    } else {
+        scratchV_.resize(vertexCount);
+        scratchI_.resize(indexCount);
+        V = scratchV_.data();
+        I = scratchI_.data();
     }
     size_t vertices = 0, indices = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -503,8 +514,13 @@ bool Renderer::DrawBatch(const Item* items, size_t count) {
             I[indices++] = base + uint32_t(tri[i + third]);
         }
     }
-    const bool mapped = gl::UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
-    if (gl::UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) != GL_TRUE || !mapped) return true;  // contents lost: this frame only
+    if (map) {
+        const bool mapped = gl::UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        if (gl::UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) != GL_TRUE || !mapped) return true;  // contents lost: this frame only
+    } else {
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices * sizeof(WorldVertex)), V, GL_STREAM_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices * sizeof(uint32_t)), I, GL_STREAM_DRAW);
+    }
     if (m->cullBackFaces) SetCulling(true, false);
     gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT, nullptr);
     if (m->cullBackFaces) SetCulling(false, false);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/render/Camera.h"
+#include "engine/render/Gl.h"
 #include "engine/render/Png.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
@@ -225,6 +226,16 @@ TEST_F(HeadlessRender, MeshesSharingAMaterialDrawInOneCallAndLookTheSame) {
     Frames(2);
     const int batchedCalls = renderer->drawCalls();
     auto batched = renderer->ReadPixels();
+    // Without buffer mapping (as in WebGL 2) the batch is copied in: the same calls and picture.
+    const auto map = gl::MapBufferRange;
+    const auto unmap = gl::UnmapBuffer;
+    gl::MapBufferRange = nullptr;
+    gl::UnmapBuffer = nullptr;
+    Frames(1);
+    gl::MapBufferRange = map;
+    gl::UnmapBuffer = unmap;
+    const int copiedCalls = renderer->drawCalls();
+    auto copied = renderer->ReadPixels();
     // The same values in a copy per renderer: nothing is shared, each draws alone.
     for (MeshRenderer* mr : renderers) mr->material = mr->material->Clone();
     Frames(1);
@@ -232,16 +243,19 @@ TEST_F(HeadlessRender, MeshesSharingAMaterialDrawInOneCallAndLookTheSame) {
     auto separate = renderer->ReadPixels();
     EXPECT_EQ(separateCalls, 9);
     EXPECT_EQ(batchedCalls, 2) << "one call per run of renderers sharing a material";
+    EXPECT_EQ(copiedCalls, 2);
 
-    int differing = 0, covered = 0;
+    int differing = 0, differingCopied = 0, covered = 0;
     for (int y = 0; y < batched->height(); ++y)
         for (int x = 0; x < batched->width(); ++x) {
             const Rgba8 a = batched->GetPixel32(x, y), b = separate->GetPixel32(x, y);
             if (!Near(a, {16, 16, 32}, 2)) ++covered;
             if (!Near(a, b, 3)) ++differing;
+            if (!Near(a, copied->GetPixel32(x, y), 0)) ++differingCopied;
         }
     EXPECT_GT(covered, 20000) << "the pieces are on screen";
     EXPECT_LE(differing, covered / 1000) << "batched and separate draws give the same picture";
+    EXPECT_EQ(differingCopied, 0) << "mapped and copied batches give the same picture";
 }
 
 // cullBackFaces skips the faces turned away: a quad seen from behind vanishes,
