@@ -19,7 +19,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Every game at 1x by default. At 3x (`--viewport phone-390x844@3`) city smash,
 // whose taps become camera rays through the pixel ratio: a software rasteriser
-// draws a few frames a second there, so it is not in the default run.
+// draws a few frames a second there, so it is not in the default run. Known
+// there: the ball reaches the tower and is gone without breaking it (at 1x it
+// breaks it; the wrecking ball breaks it at 3x too), so this check fails at 3x.
 export const GAME_VIEWPORTS = [
   { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, games: ['sandball', 'city', 'planet', 'stack'], byDefault: true },
   { name: 'phone-390x844@3', width: 390, height: 844, scale: 3, games: ['city'] },
