@@ -366,7 +366,8 @@ async function runViewport(browser, server, vp, opts, report) {
     clearTimeout(timeout);
     if (outcome instanceof Error) throw new Error(`the page failed while starting: ${outcome.message}`);
     if (outcome === 'timeout') {
-      throw new Error(`no "First frame after N ms" line in the console within 30 s of ${label}`);
+      const why = errors.length ? `; errors so far: ${errors.slice(-3).join(' | ')}` : '';
+      throw new Error(`no "First frame after N ms" line in the console within 30 s of ${label}${why}`);
     }
     await waitFor('the Module and its hooks', 10000, async () => ({ ok: await Hooks.ready(page), detail: 'Module not ready' }));
     const missing = await page.evaluate((names) => names.filter((n) => typeof globalThis.Module['_' + n] !== 'function'),
