@@ -148,12 +148,9 @@ void ParticleLogic::RefreshMaterialTable() {
         drawKind_[t] = !staticColor_[t] || t == 255 ? kDrawEach
                        : m->spread.strength > 0     ? kDrawKeptUnlessFresh
                                                     : kDrawKept;
-        enclosedIsInert_[t] = !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
-                              m->dispersionSpeedMin >= 1;
         hot_[t] = static_cast<uint8_t>((m->collision.empty() ? 0 : kCollides) |
                                        (m->life.liveForever ? 0 : kMortal) |
-                                       (m->spread.strength > 0 ? kSpreads : 0) |
-                                       (enclosedIsInert_[t] ? kEnclosedIsInert : 0));
+                                       (m->spread.strength > 0 ? kSpreads : 0));
         // A move writes the material's own type and takes its settings by that
         // type, so the inline step also needs the table to agree with it.
         bool simple = m->collision.empty() && m->life.liveForever && !(m->spread.strength > 0) &&
@@ -195,7 +192,6 @@ void ParticleLogic::RefreshMaterialTable() {
     std::fill(std::begin(quickKey_), std::end(quickKey_), uint8_t{1});
     for (size_t t = 1; t <= n && t < 255; ++t)
         if (drawKind_[t] == kDrawKept) quickKey_[t] = static_cast<uint8_t>(t + 1);
-    std::fill(std::begin(enclosedIsInert_) + n + 1, std::end(enclosedIsInert_), enclosedIsInert_[0]);
     // Unregistered types (read as air) take the general path.
     std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));
 }

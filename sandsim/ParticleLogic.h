@@ -147,29 +147,6 @@ private:
     }
     size_t Cell(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(simWidth) + x; }
     uint8_t TypeAt(int x, int y) const { return particles.types()[Cell(x, y)]; }
-    // All eight neighbours occupied or outside.
-    [[gnu::always_inline]] bool Enclosed(int x, int y) const {
-        if (static_cast<unsigned>(x - 1) < static_cast<unsigned>(simWidth - 2) &&
-            static_cast<unsigned>(y - 1) < static_cast<unsigned>(simHeight - 2)) {
-            // Inside the border: the three cells below, the two beside and the
-            // three above, with no edge tests (the fill decides, not the order).
-            // Each row's three cells as one word (the fourth byte and the centre
-            // forced non-zero; the planes are padded past the last cell), then
-            // the classic test for a zero byte.
-            const uint8_t* c = particles.types() + Cell(x, y) - 1;
-            const size_t w = static_cast<size_t>(simWidth);
-            uint32_t below, middle, above;
-            std::memcpy(&below, c - w, 4);
-            std::memcpy(&middle, c, 4);
-            std::memcpy(&above, c + w, 4);
-            const auto hasZero = [](uint32_t v) { return (v - 0x01010101u) & ~v & 0x80808080u; };
-            return (hasZero(below | 0xFF000000u) | hasZero(middle | 0xFF00FF00u) | hasZero(above | 0xFF000000u)) == 0;
-        }
-        return CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
-               CheckForAnyParticle(x + 1, y) && CheckForAnyParticle(x - 1, y) &&
-               CheckForAnyParticle(x + 1, y + 1) && CheckForAnyParticle(x - 1, y + 1) &&
-               CheckForAnyParticle(x + 1, y - 1) && CheckForAnyParticle(x - 1, y - 1);
-    }
     // The cell operations without the outside test, for cells known to be inside.
     void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
     void Spawn(size_t i, int x, int y, uint8_t type, bool wait);  // CreateParticle of cell i = (x, y)
@@ -227,12 +204,11 @@ private:
         flags[k[3]].updated = true;
         flags[k[4]].updated = true;
     }
-    bool enclosedIsInert_[256] = {};  // see the movement phase of ProcessParticle
     // What the scan asks of every particle's material, one byte per type.
     // kSimple: a material whose step is its movement rules and nothing else (no
     // contact reactions, immortal, no spreading, corrosion or pass-through, only
     // the twelve directional rules): the scan runs it inline from simple_.
-    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kEnclosedIsInert = 8, kSimple = 16 };
+    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kSimple = 16 };
     uint8_t hot_[256] = {};
     // Set for good once a material that waits (waitFrames above 0) was in the
     // table or wrote a cell: until then no cell's framesWaited can be above 0

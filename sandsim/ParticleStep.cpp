@@ -579,11 +579,9 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
         return;
     }
 
-    // A particle walled in on all eight sides by particles or the border, of a
-    // material that neither corrodes, passes through nor makes zero-cell sideways
-    // moves, fails every test whatever the draws give, and its failed draws mark
-    // nothing (its four sides are occupied): its rules could change nothing.
-    if (!((hot & kEnclosedIsInert) && Enclosed(x, y))) {
+    // Every rule draws its chance, also for a particle walled in on all sides:
+    // the draws decide what every later particle does.
+    {
         // The rules' draws come from a local copy of the shared state (back at the loop's end).
         RandomStream rng(Random::Source());
         for (const ParticleMoveChecks& rule : m->moveChecks) {
@@ -653,21 +651,6 @@ struct SimpleStep {
           height(g.simHeight),
           stamp(g.scanStamp_) {}
 
-    // ParticleLogic::Enclosed for cell i = (x, y), with the sizes and the plane at hand.
-    [[gnu::always_inline]] bool Enclosed(const ParticleLogic& g, size_t i, int x, int y) const {
-        if (static_cast<unsigned>(x - 1) < static_cast<unsigned>(width - 2) &&
-            static_cast<unsigned>(y - 1) < static_cast<unsigned>(height - 2)) {
-            const uint8_t* c = types + i - 1;
-            const size_t w = static_cast<size_t>(width);
-            uint32_t below, middle, above;
-            std::memcpy(&below, c - w, 4);
-            std::memcpy(&middle, c, 4);
-            std::memcpy(&above, c + w, 4);
-            const auto hasZero = [](uint32_t v) { return (v - 0x01010101u) & ~v & 0x80808080u; };
-            return (hasZero(below | 0xFF000000u) | hasZero(middle | 0xFF00FF00u) | hasZero(above | 0xFF000000u)) == 0;
-        }
-        return g.Enclosed(x, y);
-    }
 
     [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
         if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
@@ -797,9 +780,8 @@ struct SimpleStep {
     }
 
     // Steps 5 to 10 of a particle of a simple material: only the movement rules.
-    [[gnu::always_inline]] void Particle(ParticleLogic& g, uint8_t hot, const ParticleLogic::SimpleMaterial& f,
+    [[gnu::always_inline]] void Particle(ParticleLogic& g, const ParticleLogic::SimpleMaterial& f,
                                          size_t i, int x, int y, RandomStream& rng) const {
-        if ((hot & ParticleLogic::kEnclosedIsInert) && Enclosed(g, i, x, y)) return;
         const int count = f.ruleCount;
         for (int r = 0; r < count; ++r) {
             const ParticleLogic::SimpleRule& rule = f.rules[r];
@@ -875,7 +857,7 @@ void ParticleLogic::ParticlePhysicsStep() {
                 const uint8_t type = rowTypes[cx];
                 const uint8_t hot = hot_[type];
                 if (hot & kSimple)
-                    simple.Particle(*this, hot, simple_[type], i, cx, y, rng);
+                    simple.Particle(*this, simple_[type], i, cx, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, cx, y); });
             }

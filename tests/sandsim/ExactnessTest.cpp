@@ -160,16 +160,16 @@ TEST_F(Exactness, SandAndWaterMatchTheReference) {
     FillRandom(g, 0.6f, {{1, 1}, {2, 1}});
     for (int x = 10; x < 140; ++x) g.CreateParticle(3, x, 40);
     const std::vector<uint64_t> reference = {
-        0x5a7be487eb7b1033ull, 0x74e485b6b658e50full, 0xf08be34f4ea7482dull,
-        0x14f8f824f03ef2beull, 0x34ff9662f04f546bull, 0xe28954e8876d4c2dull,
-        0x873cd740d687fee5ull, 0x5305eee46eba0c1aull, 0x373dc07071090d5bull,
-        0x57609811be7fe2dfull, 0xe3b19a9a1774a19eull, 0x7c5ab9b6199c40fcull,
-        0xd03b0578e963f709ull, 0xf7da6ef5c0673b8bull, 0xba8d43a48ba9adb6ull,
-        0x2f8e4bd52eee6283ull, 0xeb5ba3a032421643ull, 0xb77d968c5b355fbaull,
-        0xf756b05776e7366eull, 0xb3536e5a22c7bde8ull, 0xf20cce2b060a6f12ull,
-        0x085d15ee5141bcbcull, 0x1b73ef5b3299c296ull, 0x60c20a025b77c3a4ull,
-        0xbd0cbcf405cb63e7ull, 0x4822318d813b3897ull, 0xd14ad8f4d0d43e92ull,
-        0x03a620e1c41891e2ull, 0x2ef58b04768629ecull, 0x1338cb2328a52424ull,
+        0xc3ca98ed61069353ull, 0x972d8b3eefb2a2e4ull, 0xe29f56ff5942aa29ull,
+        0x1299ab93b983a511ull, 0x56a9f064a02e73fbull, 0x0a2595ad4798479cull,
+        0x990cfb4d0c6fe140ull, 0x5113eb877b6ba75dull, 0xcbde433fd437b7a1ull,
+        0xf0d94a87002867bfull, 0xd5cd8c1a93cceb32ull, 0x3dde6a8c9cc3896aull,
+        0x116776fed500c33eull, 0x5e1f7ccd571dc6b7ull, 0x1b228fa68a8dc103ull,
+        0xb1cdb76545c7a395ull, 0xf7a7400a3981ba45ull, 0x5570526dc3399787ull,
+        0x08cd62aa00854b4full, 0x671520a0c2ed3e5cull, 0x95f7eda81a183370ull,
+        0x0525c8dd16dbd89dull, 0xd28d3b61c84ff25aull, 0xb5eeeb6b9dc10294ull,
+        0x443a8c70302b6965ull, 0x7cc820a53741e400ull, 0x07d3ed868ea99bceull,
+        0x31f6cf1d0b40f812ull, 0x3b26111832bac7a7ull, 0x520dad182aa5ad8dull,
     };
     Check(g, 300, false, reference, [&](int step) {
         // The brush between steps: a line of water over a sleeping pile, without waiting.
@@ -256,16 +256,16 @@ TEST_F(Exactness, ReactiveWorldMatchesTheReference) {
                              {wall, water, smoke, gas, fire, corruption, acid, snow, waiter, painted}, 7002, true);
     FillRandom(g, 0.45f, {{1, 1}, {2, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 0.05f}, {7, 1}, {8, 1}, {9, 1}, {10, 1}});
     const std::vector<uint64_t> reference = {
-        0x203a928e4d45fdcbull, 0x6fadae3bf48a724aull, 0xf351889eae2b1e3eull,
-        0xa992d2cd901f42f0ull, 0x2dd3c7127ce13596ull, 0xc3602364580c4d61ull,
-        0x00ca8d6d89c2765aull, 0xb1f85f0f46a16762ull, 0xcc9ba79cea797f37ull,
-        0xb358bd7e7c8a6b0dull, 0x086c08eb13b47edbull, 0x41250c5dc2314551ull,
-        0x4a1065e1319f72afull, 0x8c134e707c90c059ull, 0x20c71d3a94c1bc38ull,
-        0x4a574bebdc5fa58bull, 0x94316d9cc4f4323aull, 0xdcc2fb3e44747367ull,
-        0x0cf63e334f081694ull, 0x32a2689941cb7f5eull, 0xb4f89968e998ce63ull,
-        0x7aa68bcb62592ecbull, 0x2d746dc1a374c8caull, 0x187a045dfabd5849ull,
-        0x68adb8b2a3fcaf25ull, 0x396265ffeb42b2e6ull, 0x3b5ef7e3ef5b7ae0ull,
-        0x691202e7d8d5041dull, 0xc5bddb0bb3403289ull, 0x9254b4782f1801adull,
+        0xf0c871a879014831ull, 0x77e90470d4904c0full, 0xba85bfc133963023ull,
+        0x348dd145a7566ac4ull, 0x0be95086a95d297full, 0xb7a4c8ba787fafceull,
+        0x28546eb3d1e662aaull, 0x4ccc3b6a9dc4d731ull, 0x946ce56af233d0f5ull,
+        0x0a7196a6067033b6ull, 0xdb9df1fb96bc8bc0ull, 0x529b76873d670210ull,
+        0x7fa3dac196a99dc6ull, 0x6e8dc7caae490c5bull, 0xf753e7dec32965b9ull,
+        0x4e8301705a505819ull, 0x7900e4413eeafd12ull, 0xb2c5268d87eabe2dull,
+        0xbaae2f61aebf04acull, 0x54bb64dedd3078f9ull, 0x18faffe241ff13f0ull,
+        0xb8114ac73e188eb2ull, 0x69dd7eb4f816a394ull, 0x66b0a1006702d6abull,
+        0xf591fa589630ae17ull, 0xe21ec9c32222003eull, 0xadb6311d5eb09342ull,
+        0xa1537ab60cad8e2bull, 0x3d52c63bccd4f43dull, 0xf53fbd080955480full,
     };
     Check(g, 300, true, reference, [&](int step) {
         if (step == 60)
@@ -277,6 +277,24 @@ TEST_F(Exactness, ReactiveWorldMatchesTheReference) {
         if (step == 200)
             for (int x = 0; x < 100; x += 3) g.CreateParticle(7, x, 110);
     });
+}
+
+// A particle walled in on every side still draws each rule's chance: the draws
+// decide what every later particle does, so skipping them changes the world.
+TEST_F(Exactness, WalledInParticlesStillDrawTheirRules) {
+    ParticleObject* stone = New("Stone", {{Rgba(0.5f, 0.5f, 0.5f), 0}});
+    stone->moveChecks = {{D::Down, 0.5f, true}, {D::Down, 0.25f, true}};
+    const int side = 12;
+    ParticleLogic& g = World(side, side, 4, 4, {stone}, 99, false);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.CreateParticle(1, x, y);
+    g.ParticlePhysicsStep();  // the new particles' marks are cleared; nothing draws
+    for (int y = 1; y < side; y += 4)
+        for (int x = 1; x < side; x += 4) g.UpdateSurroundingChunksNoCheck(x, y);
+    RandomSource expected = Random::Source();
+    for (int i = 0; i < side * side * 2; ++i) expected.NextU32();  // one draw per rule per particle
+    g.ParticlePhysicsStep();
+    EXPECT_EQ(Random::Source().NextU32(), expected.NextU32());
 }
 
 }  // namespace
