@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./test --web: builds the browser build (scripts/web.sh), installs what the browser
 # test needs (Debian's chromium, the pinned npm packages) and runs tests/web/run.mjs
-# against build/web in headless Chromium. Options after --web go to run.mjs.
+# against build/web in headless Chromium, then tests/web/games.mjs. Options after
+# --web go to run.mjs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -34,4 +35,9 @@ fi
 # The pinned client only (playwright-core downloads no browser).
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
-exec node tests/web/run.mjs "$@"
+# The menus, sandbox, preference and console checks, then the four other games
+# played by touch (tests/web/games.mjs); both run, the first failure sets the status.
+status=0
+node tests/web/run.mjs "$@" || status=$?
+node tests/web/games.mjs --out build/web-test/games || status=$?
+exit $status
