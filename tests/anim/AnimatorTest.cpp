@@ -117,12 +117,19 @@ struct EaseCase {
     float t, expected;
 };
 class Easing : public ::testing::TestWithParam<EaseCase> {};
+std::string EaseName(const ::testing::TestParamInfo<EaseCase>& info) {
+    static constexpr const char* kNames[] = {"Linear",   "InQuad", "OutQuad", "InOutQuad", "InCubic",   "OutCubic",
+                                             "InOutCubic", "InBack", "OutBack", "OutBounce", "OutElastic"};
+    return std::string(kNames[static_cast<int>(info.param.ease)]) + "_at_" +
+           std::to_string(static_cast<int>(info.param.t * 100));
+}
 TEST_P(Easing, KnownPoints) { EXPECT_NEAR(EaseValue(GetParam().ease, GetParam().t), GetParam().expected, 1e-4); }
 INSTANTIATE_TEST_SUITE_P(Table, Easing,
                          ::testing::Values(EaseCase{Ease::Linear, 0.3f, 0.3f}, EaseCase{Ease::InQuad, 0.5f, 0.25f},
                                            EaseCase{Ease::OutQuad, 0.5f, 0.75f}, EaseCase{Ease::InOutCubic, 0.5f, 0.5f},
                                            EaseCase{Ease::OutBack, 1.0f, 1.0f}, EaseCase{Ease::OutBounce, 1.0f, 1.0f},
-                                           EaseCase{Ease::OutElastic, 0.0f, 0.0f}, EaseCase{Ease::InCubic, 2.0f, 1.0f}));
+                                           EaseCase{Ease::OutElastic, 0.0f, 0.0f}, EaseCase{Ease::InCubic, 2.0f, 1.0f}),
+                         EaseName);
 
 }  // namespace
 }  // namespace sandsmash::testing

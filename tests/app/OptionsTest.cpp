@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "tests/support/CaseName.h"
 
 namespace sandsmash {
 namespace {
@@ -68,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions,
                                            Bad{{"--seed", "x"}, "--seed wants"},
                                            Bad{{"--memory-every", "0"}, "--memory-every wants"},
                                            Bad{{"--replay"}, "--replay needs a value"},
-                                           Bad{{"--fly"}, "unknown option '--fly'"}));
+                                           Bad{{"--fly"}, "unknown option '--fly'"}),
+                         [](const auto& info) {
+                             std::string words;
+                             for (const char* a : info.param.args) words += std::string(a) + " ";
+                             return testing::CaseName(words);
+                         });
 
 TEST(Options, HelpNamesEveryFlagAndReplayCommand) {
     std::string help = UsageText();

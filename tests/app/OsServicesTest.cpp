@@ -9,6 +9,7 @@
 #include "engine/services/OsServices.h"
 #include "engine/services/Settings.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace sandsmash::testing {
 namespace {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Urls,
                                            UrlCase{"https://a b", false},
                                            UrlCase{"https://a\nb", false},
                                            UrlCase{"--help", false},
-                                           UrlCase{"", false}));
+                                           UrlCase{"", false}),
+                         [](const auto& info) { return CaseName(info.param.address, info.index); });
 
 class OsServicesTest : public EngineTest {
 protected:

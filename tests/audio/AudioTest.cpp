@@ -30,6 +30,10 @@ struct ClipCase {
     float minSeconds, maxSeconds;
 };
 class SynthClips : public ::testing::TestWithParam<ClipCase> {};
+std::string ClipName(const ::testing::TestParamInfo<ClipCase>& info) {
+    static constexpr const char* kNames[] = {"Click", "Bounce", "Thud", "Chime", "Whoosh", "MusicLoop"};
+    return kNames[static_cast<int>(info.param.kind)];
+}
 TEST_P(SynthClips, AreAudibleBoundedAndShared) {
     auto clip = AudioClip::Synth(GetParam().kind);
     ASSERT_TRUE(clip);
@@ -51,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SynthClips,
                                            ClipCase{AudioClip::Kind::Thud, 0.1f, 0.5f},
                                            ClipCase{AudioClip::Kind::Chime, 0.5f, 2.0f},
                                            ClipCase{AudioClip::Kind::Whoosh, 0.2f, 0.8f},
-                                           ClipCase{AudioClip::Kind::MusicLoop, 3.0f, 12.0f}));
+                                           ClipCase{AudioClip::Kind::MusicLoop, 3.0f, 12.0f}),
+                         ClipName);
 
 TEST_F(AudioTest, SilentPlayEndsWhenTheClipWould) {
     ASSERT_TRUE(Audio::silent());

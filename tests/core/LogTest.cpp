@@ -7,6 +7,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace sandsmash {
 namespace {
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{std::string(5000, 'x'), std::string(limits::kMaxLogField, 'x') + "..."},
                       // Cut before a character that would be split.
                       FieldCase{std::string(limits::kMaxLogField - 1, 'x') + "\xe2\x9c\x93\xe2\x9c\x93",
-                                std::string(limits::kMaxLogField - 1, 'x') + "..."}));
+                                std::string(limits::kMaxLogField - 1, 'x') + "..."}),
+    [](const auto& info) { return testing::CaseName(info.param.in.substr(0, 24), info.index); });
 
 TEST(Log, NoEntryCanFakeAnotherOnTheConsoleOrInTheFile) {
     Log::SetStderrEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace sandsmash::testing {
 namespace {
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyNames,
                                            NameCase{"LeftControl", KeyCode::LeftControl},
                                            NameCase{"1", KeyCode::Alpha1}, NameCase{"escape", KeyCode::Escape},
                                            NameCase{"up", KeyCode::UpArrow}, NameCase{"f12", KeyCode::F12},
-                                           NameCase{"nope", KeyCode::None}));
+                                           NameCase{"nope", KeyCode::None}),
+                         [](const auto& info) { return CaseName(std::string("key ") + info.param.name); });
 
 }  // namespace
 }  // namespace sandsmash::testing

@@ -2,6 +2,7 @@
 
 #include "engine/input/Replay.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace sandsmash::testing {
 namespace {
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplayErrors,
                                            BadLine{"key warp", "unknown key name 'warp'"},
                                            BadLine{"click", "click needs"},
                                            BadLine{"quit now", "quit takes no arguments"},
-                                           BadLine{"wheel", "wheel needs"}));
+                                           BadLine{"wheel", "wheel needs"}),
+                         [](const auto& info) { return CaseName(info.param.text, info.index); });
 
 class ReplayPlay : public EngineTest {
 protected:

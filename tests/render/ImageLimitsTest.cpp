@@ -14,6 +14,9 @@ namespace {
 struct Size {
     int64_t width, height;
 };
+std::string SizeName(const ::testing::TestParamInfo<Size>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
 
 TEST(ImageLimits, SideAndPixelCountBoundsMeetExactlyAtTheLimit) {
     using limits::ImageSizeAllowed;
@@ -42,7 +45,8 @@ TEST_P(OversizedPicture, IsRefusedWithOneErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OversizedPicture,
                          ::testing::Values(Size{32768, 32767}, Size{8193, 1}, Size{1, 8193}, Size{4097, 4097},
-                                           Size{1000000, 1000000}));
+                                           Size{1000000, 1000000}),
+                         SizeName);
 
 class OversizedImage : public EngineTest, public ::testing::WithParamInterface<Size> {};
 
@@ -57,7 +61,8 @@ TEST_P(OversizedImage, BecomesOnePixelWithOneErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OversizedImage,
                          ::testing::Values(Size{32768, 32767}, Size{8193, 1}, Size{4097, 4097},
-                                           Size{INT32_MAX, INT32_MAX}, Size{INT32_MAX, 1}));
+                                           Size{INT32_MAX, INT32_MAX}, Size{INT32_MAX, 1}),
+                         SizeName);
 
 TEST_F(EngineTest, PicturesWithinTheLimitsStillRoundTrip) {
     Image image(limits::kMaxImageSide, 2);

@@ -259,8 +259,10 @@ void EveryLevelTest::Play(int index, int lastLevel) {
     EXPECT_EQ(engine->activeScene().buildIndex, std::min(index + 1, 12));
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedLevels, EveryLevelTest, ::testing::Range(2, 13));
-INSTANTIATE_TEST_SUITE_P(Numbers, EndlessLevelTest, ::testing::Range(13, 17));
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, EveryLevelTest, ::testing::Range(2, 13),
+                         [](const auto& info) { return "BuildIndex" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Numbers, EndlessLevelTest, ::testing::Range(13, 17),
+                         [](const auto& info) { return "Number" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace sandsmash

@@ -41,7 +41,12 @@ TEST_P(GridSize, GridMustBeAMultipleOfTheChunkSize) {
 INSTANTIATE_TEST_SUITE_P(Sizes, GridSize,
                          ::testing::Values(SizeCase{210, 300, 25, 25, false}, SizeCase{200, 300, 25, 25, true},
                                            SizeCase{200, 310, 25, 25, false}, SizeCase{10, 10, 25, 25, false},
-                                           SizeCase{30, 20, 3, 4, true}));
+                                           SizeCase{30, 20, 3, 4, true}),
+                         [](const auto& info) {
+                             const SizeCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) + "_chunks" +
+                                    std::to_string(c.chunkWidth) + "x" + std::to_string(c.chunkHeight);
+                         });
 
 TEST_F(Grid, DisabledGridGetsNoStepsButCanStillBePaintedEverywhere) {
     ParticleLogic& g = MakeWorld(210, 300);

@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
                                            ScaleCase{1080, 1920, 0.0f, 1.0f},  // the reference itself
                                            ScaleCase{1080, 960, 0.0f, 1.0f},   // width matched
                                            ScaleCase{1080, 960, 1.0f, 0.5f},   // height matched
-                                           ScaleCase{1080, 960, 0.5f, 0.70710678f}));
+                                           ScaleCase{1080, 960, 0.5f, 0.70710678f}),
+                         [](const auto& info) {
+                             const ScaleCase& c = info.param;
+                             return std::to_string(c.w) + "x" + std::to_string(c.h) + "_match" +
+                                    std::to_string(static_cast<int>(c.match * 100));
+                         });
 
 TEST_F(UiTest, StretchedChildInsetsByMarginsInScreenPixels) {
     ui::Image* img = ui::CreatePanel(canvas, "Panel", Rgba::White());
