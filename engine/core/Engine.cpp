@@ -521,9 +521,11 @@ void Engine::ProcessLoads() {
             load.build->stages_[load.stagesDone++]();
             buildTarget_ = nullptr;
         }
+        // The share of the work done (the builder and each stage count one, the switch one more),
+        // so it reaches 1 only when the scene is switched in.
         size_t total = load.build->stages_.size() + 1;
         size_t done = load.stagesDone + 1;
-        load.op->progress = 0.9f * static_cast<float>(done) / static_cast<float>(total + 1);
+        load.op->progress = static_cast<float>(done) / static_cast<float>(total + 1);
         if (load.stagesDone == load.build->stages_.size()) {
             ActivateLoadedScene(load);
             loads_.pop_front();
