@@ -202,6 +202,8 @@ std::string EncodeWorld(const WorldSnapshot& w) {
     return std::move(out.out);
 }
 
+uint32_t WorldChecksum(std::string_view body) { return Crc32(body); }
+
 bool DecodeWorld(std::string_view bytes, WorldSnapshot& result, std::string& error) {
     if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         error = "not a sandbox world file";

@@ -55,6 +55,9 @@ std::string EncodeWorld(const WorldSnapshot& world);
 // False with a one-line reason; `out` is only written on success.
 bool DecodeWorld(std::string_view bytes, WorldSnapshot& out, std::string& error);
 
+// The checksum the file format stores after `body` (everything before it).
+uint32_t WorldChecksum(std::string_view body);
+
 struct WorldApplied {
     std::vector<std::string> unknownMaterials;  // their cells became empty
     bool resized = false;                       // centred and cropped or padded

@@ -31,6 +31,10 @@ template <class Rng>
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// One step off a counter that a saved world may hold at any value: the lowest
+// stays put instead of wrapping (only reachable from outside data).
+inline int32_t LessOne(int32_t v) { return v > INT32_MIN ? v - 1 : v; }
+
 // Bit k set when cell k of the n (at most 32) from `types` / `marks` is occupied
 // or marked. Reads 32 bytes of each plane whatever n is (the planes are padded).
 [[gnu::always_inline]] inline uint32_t Busy(const uint8_t* types, const uint8_t* marks, int n) {
@@ -155,10 +159,10 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     uint8_t* const marks = particles.marks();
     ParticleCounters& from = counters[i0];
     ParticleCounters& to = counters[i1];
-    const int32_t fresh = spreads ? from.freshSpread - 1 : m->spread.freshForFrames;
+    const int32_t fresh = spreads ? LessOne(from.freshSpread) : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
     if (waitFrames > 0) waiters_ = true;
-    const int32_t left = from.lifeTime - 1;
+    const int32_t left = LessOne(from.lifeTime);
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
     if (scanStamp_ != 0) {
         MarkCrossOnce(chunk1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <string>
 
 #include "tests/sandsim/SandTestWorld.h"
 
@@ -155,6 +157,55 @@ TEST_F(Scan, MovementAloneNeverLosesOrDuplicatesAParticle) {
         }
     }
 }
+
+// A saved world can hold any counter value. At the ends of the range a move
+// must neither wrap (undefined, and a wrapped freshness would stay fresh
+// for ever) nor lose the particle: the lowest value stays the lowest.
+struct ExtremeCounterCase {
+    const char* name;
+    bool mortal;
+    bool spreads;
+    int32_t lifeTime;
+    int32_t freshSpread;
+    int32_t lifeAfter;   // after one fall (immortal: unchecked)
+    int32_t freshAfter;  // after one fall (not spreading: unchecked)
+};
+
+class ExtremeCounters : public SandTest, public ::testing::WithParamInterface<ExtremeCounterCase> {};
+
+TEST_P(ExtremeCounters, FallingParticleKeepsItsCountersInRange) {
+    const ExtremeCounterCase& c = GetParam();
+    ParticleObject* faller = NewMaterial("Faller");
+    faller->moveChecks = {{D::Down, 1}};
+    faller->corrosion = {0, 0.5f, 0.0f};  // takes the general path, never corrodes (chance 0)
+    faller->life.liveForever = !c.mortal;
+    if (c.spreads) {
+        faller->spread.strength = 0.5f;
+        faller->spread.chance = 0;  // fresh counting without growing
+        faller->spread.freshForFrames = 5;
+    }
+    ParticleLogic& g = MakeWorld(25, 25, 25, 25, {faller});
+    const uint8_t type = faller->type;
+    Put(type, 10, 20);
+    Cell(10, 20).lifeTime = c.lifeTime;
+    Cell(10, 20).freshSpread = c.freshSpread;
+    g.ParticlePhysicsStep();
+    ASSERT_EQ(TypeAt(10, 19), type);
+    if (c.mortal) EXPECT_EQ(Cell(10, 19).lifeTime, c.lifeAfter);
+    if (c.spreads) EXPECT_EQ(Cell(10, 19).freshSpread, c.freshAfter);
+    for (int i = 0; i < 30; ++i) g.ParticlePhysicsStep();
+    EXPECT_EQ(Count(type), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtremeCounters,
+    ::testing::Values(
+        ExtremeCounterCase{"ImmortalAtTheLowestLife", false, false, INT32_MIN, 0, 0, 0},
+        ExtremeCounterCase{"ImmortalSpreaderAtTheLowestFreshness", false, true, INT32_MIN, INT32_MIN, 0, INT32_MIN},
+        ExtremeCounterCase{"MortalAtTheHighestLife", true, false, INT32_MAX, 0, INT32_MAX - 1, 0},
+        ExtremeCounterCase{"MortalSpreaderAtTheHighestLifeAndLowestFreshness", true, true, INT32_MAX, INT32_MIN,
+                           INT32_MAX - 1, INT32_MIN}),
+    [](const ::testing::TestParamInfo<ExtremeCounterCase>& info) { return std::string(info.param.name); });
 
 struct GapCase {
     const char* name;
