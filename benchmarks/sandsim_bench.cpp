@@ -14,7 +14,6 @@
 #include <memory>
 #include <new>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "sandsim/ParticleObjectDefaults.h"
@@ -54,13 +53,10 @@ struct Materials {
     Materials() { air->type = 0; }
 };
 
-struct Bench {
-    Engine engine;
-    SandWorld world;
-};
+using Bench = ParticleWorld;
 
-std::unique_ptr<Bench> MakeWorld(Materials& m, int size, bool reactive) {
-    auto b = std::make_unique<Bench>();
+// A plain world (no engine) with its own random stream.
+std::unique_ptr<Bench> MakeWorld(Materials& m, int size, bool reactive, uint32_t seed) {
     SandWorldDef def;
     def.simWidth = def.simHeight = size;
     def.chunkWidth = def.chunkHeight = 25;
@@ -69,11 +65,10 @@ std::unique_ptr<Bench> MakeWorld(Materials& m, int size, bool reactive) {
         def.materials = {m.solid.get(), m.fire.get(), m.corruption.get(), m.acid.get(), m.water.get()};
     else
         def.materials = {m.sand.get(), m.water.get()};
-    b->world = CreateSandWorld(def);
-    return b;
+    return MakeParticleWorld(def, seed);
 }
 
-double AwakeFraction(const ParticleLogic& logic) {
+double AwakeFraction(const ParticleWorld& logic) {
     int awake = 0;
     for (const Chunk& c : logic.chunks) awake += (c.updated || c.updatedLastFrame) ? 1 : 0;
     return double(awake) / double(logic.chunks.size());
@@ -91,7 +86,7 @@ void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
         state.PauseTiming();
         auto bench = prepare(materials, size);
         state.ResumeTiming();
-        ParticleLogic& logic = *bench->world.logic;
+        ParticleWorld& logic = *bench;
         const long long allocBefore = g_allocations.load();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTimedSteps; ++i) {
@@ -116,9 +111,8 @@ void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
 
 // Each cell filled with probability 0.6, half sand and half water.
 std::unique_ptr<Bench> Churn(Materials& m, int size) {
-    Random::InitState(20240601);
-    auto b = MakeWorld(m, size, false);
-    FillRandom(*b->world.logic, 0.6f, {{1, 1}, {2, 1}});
+    auto b = MakeWorld(m, size, false, 20240601);
+    FillRandom(*b, 0.6f, {{1, 1}, {2, 1}});
     return b;
 }
 
@@ -127,7 +121,7 @@ std::unique_ptr<Bench> Churn(Materials& m, int size) {
 void BM_Settled(benchmark::State& state, int size) {
     TimeSteps(state, size, [](Materials& m, int size) {
         auto b = Churn(m, size);
-        for (int i = 0; i < 3000; ++i) b->world.logic->ParticlePhysicsStep();
+        for (int i = 0; i < 3000; ++i) b->ParticlePhysicsStep();
         return b;
     });
 }
@@ -136,10 +130,9 @@ void BM_Settled(benchmark::State& state, int size) {
 // every particle is walled in and no draw marks a chunk.
 void BM_Asleep(benchmark::State& state, int size) {
     TimeSteps(state, size, [](Materials& m, int size) {
-        Random::InitState(20240601);
-        auto b = MakeWorld(m, size, false);
-        FillRandom(*b->world.logic, 1.0f, {{1, 1}, {2, 1}});
-        for (int i = 0; i < 3; ++i) b->world.logic->ParticlePhysicsStep();
+        auto b = MakeWorld(m, size, false, 20240601);
+        FillRandom(*b, 1.0f, {{1, 1}, {2, 1}});
+        for (int i = 0; i < 3; ++i) b->ParticlePhysicsStep();
         return b;
     });
 }
@@ -147,9 +140,8 @@ void BM_Asleep(benchmark::State& state, int size) {
 // Solid, fire, corruption, acid and water: spreading, corrosion, life and death.
 void BM_Reactive(benchmark::State& state, int size) {
     TimeSteps(state, size, [](Materials& m, int size) {
-        Random::InitState(20240602);
-        auto b = MakeWorld(m, size, true);
-        FillRandom(*b->world.logic, 0.6f, {{1, 4}, {2, 1}, {3, 0.2f}, {4, 1}, {5, 2}});
+        auto b = MakeWorld(m, size, true, 20240602);
+        FillRandom(*b, 0.6f, {{1, 4}, {2, 1}, {3, 0.2f}, {4, 1}, {5, 2}});
         return b;
     });
 }

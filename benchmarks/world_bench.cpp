@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
@@ -18,20 +17,20 @@ namespace sandsmash {
 namespace {
 
 struct Fixture {
-    Engine engine;
     std::shared_ptr<MaterialLibrary> library = MaterialLibrary::LoadDefault();
-    ParticleLogic* logic = nullptr;
+    std::unique_ptr<ParticleWorld> world;
+    ParticleWorld* logic = nullptr;
     std::string path = (std::filesystem::temp_directory_path() / "sandsmash-bench.world").string();
 
     Fixture() {
-        Random::InitState(5);
         SandWorldDef def;
         def.simWidth = 200;
         def.simHeight = 300;
         def.materials = library->ListWithout("Air");
         def.air = library->Find("Air");
         def.library = library;
-        logic = CreateSandWorld(def).logic;
+        world = MakeParticleWorld(def, 5);
+        logic = world.get();
         // A busy world: the lower half full of sand, water, wall and trees, smoke above.
         const char* mix[] = {"Sand", "Water", "Sand", "Solid", "Tree", "Water"};
         for (int y = 0; y < 150; ++y)

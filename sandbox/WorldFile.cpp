@@ -9,7 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "sandsim/MaterialAssets.h"
-#include "sandsim/ParticleLogic.h"
+#include "sandsim/ParticleWorld.h"
 
 namespace sandsmash {
 
@@ -129,7 +129,7 @@ bool ValidName(std::string_view name) {
 
 }  // namespace
 
-WorldSnapshot CaptureWorld(const ParticleLogic& logic, int64_t savedAt) {
+WorldSnapshot CaptureWorld(const ParticleWorld& logic, int64_t savedAt) {
     WorldSnapshot w;
     w.width = logic.simWidth;
     w.height = logic.simHeight;
@@ -306,7 +306,7 @@ bool DecodeWorld(std::string_view bytes, WorldSnapshot& result, std::string& err
     return true;
 }
 
-WorldApplied ApplyWorld(const WorldSnapshot& w, ParticleLogic& logic) {
+WorldApplied ApplyWorld(const WorldSnapshot& w, ParticleWorld& logic) {
     WorldApplied report;
     // The file's material numbers as this build's types; a name it lacks empties its cells.
     std::vector<uint8_t> type(w.materials.size() + 1, 0);
@@ -365,7 +365,7 @@ WorldApplied ApplyWorld(const WorldSnapshot& w, ParticleLogic& logic) {
     return report;
 }
 
-bool SaveWorldFile(const std::string& path, const ParticleLogic& logic, int64_t savedAt, std::string& error) {
+bool SaveWorldFile(const std::string& path, const ParticleWorld& logic, int64_t savedAt, std::string& error) {
     return WriteFileReplacing(path, EncodeWorld(CaptureWorld(logic, savedAt)), &error);
 }
 
@@ -395,7 +395,7 @@ bool ReadWorldFile(const std::string& path, WorldSnapshot& out, std::string& err
     return true;
 }
 
-bool LoadWorldFile(const std::string& path, ParticleLogic& logic, std::string& error) {
+bool LoadWorldFile(const std::string& path, ParticleWorld& logic, std::string& error) {
     if (!logic.isSetUp()) {
         error = "the world is not set up yet";
         return false;
@@ -408,7 +408,7 @@ bool LoadWorldFile(const std::string& path, ParticleLogic& logic, std::string& e
     return true;
 }
 
-uint64_t WorldHash(const ParticleLogic& logic) {
+uint64_t WorldHash(const ParticleWorld& logic) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) {
         for (int i = 0; i < 8; ++i) {

@@ -27,7 +27,7 @@
 
 namespace sandsmash {
 
-class ParticleLogic;
+class ParticleWorld;
 
 struct WorldSnapshot {
     struct Cell {
@@ -50,7 +50,7 @@ inline constexpr int kWorldMaxSide = 2048;
 inline constexpr int64_t kWorldMaxCells = int64_t(1) << 21;  // 2048 x 1024
 
 // The world as it is now.
-WorldSnapshot CaptureWorld(const ParticleLogic& logic, int64_t savedAt);
+WorldSnapshot CaptureWorld(const ParticleWorld& logic, int64_t savedAt);
 std::string EncodeWorld(const WorldSnapshot& world);
 // False with a one-line reason; `out` is only written on success.
 bool DecodeWorld(std::string_view bytes, WorldSnapshot& out, std::string& error);
@@ -64,16 +64,16 @@ struct WorldApplied {
 };
 // Replaces the grid of a set-up world with the snapshot (centred when the sizes
 // differ), keeping the particles' state, and redraws the whole picture.
-WorldApplied ApplyWorld(const WorldSnapshot& world, ParticleLogic& logic);
+WorldApplied ApplyWorld(const WorldSnapshot& world, ParticleWorld& logic);
 
 // Whole-or-nothing save (temporary file, flush, sync, rename); on failure the
 // old file stays and `error` says why.
-bool SaveWorldFile(const std::string& path, const ParticleLogic& logic, int64_t savedAt, std::string& error);
+bool SaveWorldFile(const std::string& path, const ParticleWorld& logic, int64_t savedAt, std::string& error);
 bool ReadWorldFile(const std::string& path, WorldSnapshot& out, std::string& error);
 // Reads and applies; one log line per material this build does not have.
-bool LoadWorldFile(const std::string& path, ParticleLogic& logic, std::string& error);
+bool LoadWorldFile(const std::string& path, ParticleWorld& logic, std::string& error);
 
 // A hash of every cell's state and the chunk flags (for tests and tools).
-uint64_t WorldHash(const ParticleLogic& logic);
+uint64_t WorldHash(const ParticleWorld& logic);
 
 }  // namespace sandsmash

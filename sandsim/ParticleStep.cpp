@@ -1,4 +1,4 @@
-// The hot part of ParticleLogic: movement primitives and tests, contact
+// The hot part of ParticleWorld: movement primitives and tests, contact
 // reactions, spreading, the step's scan and the drawing. Kept in one file so the
 // compiler sees every call of the scan. Nothing here allocates or calls virtuals.
 #include <algorithm>
@@ -10,7 +10,7 @@
 #endif
 
 #include "engine/core/Random.h"
-#include "sandsim/ParticleLogic.h"
+#include "sandsim/ParticleWorld.h"
 
 namespace sandsmash {
 
@@ -120,7 +120,7 @@ constexpr Vec2i kSpreadDirections[8] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0},
 
 // ---------------------------------------------------------------- chunk marking
 
-void ParticleLogic::UpdateSurroundingChunks(int x, int y) {
+void ParticleWorld::UpdateSurroundingChunks(int x, int y) {
     if (!Inside(x, y)) return;
     // A cell walled in on its four sides cannot set anything in motion.
     if (CheckForAnyParticle(x, y + 1) && CheckForAnyParticle(x, y - 1) &&
@@ -136,7 +136,7 @@ void ParticleLogic::UpdateSurroundingChunks(int x, int y) {
     if (row & 1) MarkChunk(cx, cy > 0 ? cy - 1 : cy);
 }
 
-void ParticleLogic::ChunkUpdateStep() {
+void ParticleWorld::ChunkUpdateStep() {
     for (Chunk& c : chunks) {
         c.updatedLastFrame = c.updated;
         c.updated = false;
@@ -149,7 +149,7 @@ void ParticleLogic::ChunkUpdateStep() {
 // caller from its stream, so a step-local one stays local) and the same final
 // cells and marks, but every value read before the first store and each of the
 // chunks marked once: two neighbouring cells of one chunk mark the same five.
-inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type, int32_t life) {
+inline void ParticleWorld::MoveInside(int x, int y, int nx, int ny, uint8_t type, int32_t life) {
     const ParticleObject* m = byType_[type];
     const bool spreads = m->spread.strength > 0;
     const bool mortal = !m->life.liveForever;
@@ -183,28 +183,28 @@ inline void ParticleLogic::MoveInside(int x, int y, int nx, int ny, uint8_t type
     types[i0] = 0;
 }
 
-void ParticleLogic::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
+void ParticleWorld::MoveParticle(Vec2i pos, uint8_t type, Vec2i dir) {
     const int nx = Clamp(pos.x + dir.x, 0, simWidth - 1);
     const int ny = Clamp(pos.y + dir.y, 0, simHeight - 1);
     // Callers always pass a neighbour inside the grid; a move onto itself would
     // delete the particle, so it is refused.
     if (nx == pos.x && ny == pos.y) return;
-    MoveInside(pos.x, pos.y, nx, ny, type, DrawLife(byType_[type], Random::Source()));
+    MoveInside(pos.x, pos.y, nx, ny, type, DrawLife(byType_[type], Rng()));
 }
 
-inline bool ParticleLogic::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng) {
+inline bool ParticleWorld::MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng) {
     const int nx = pos.x + dir.x, ny = pos.y + dir.y;
     if (TypeAt(nx, ny) != 0) return false;
     MoveInside(pos.x, pos.y, nx, ny, m->type, DrawLife(m, rng));
     return true;
 }
 
-bool ParticleLogic::CorrodeParticle(Vec2i pos, ParticleObject* m, Vec2i dir, bool liquid) {
+bool ParticleWorld::CorrodeParticle(Vec2i pos, ParticleObject* m, Vec2i dir, bool liquid) {
     if (!(m->corrosion.strength > 0)) return false;
     const ParticleObject* t = ParticleObjectFromIndex(pos.x + dir.x, pos.y + dir.y);
     if (t->type == m->type) return false;
     const float p = (m->corrosion.strength - t->corrosion.resistance) * m->corrosion.chance;
-    if (!(Random::Value() < p)) {
+    if (!(Rng().Value() < p)) {
         UpdateSurroundingChunks(pos.x, pos.y);
         return false;
     }
@@ -215,12 +215,12 @@ bool ParticleLogic::CorrodeParticle(Vec2i pos, ParticleObject* m, Vec2i dir, boo
     return true;
 }
 
-bool ParticleLogic::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i dir, bool liquid) {
+bool ParticleWorld::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i dir, bool liquid) {
     if (!(m->passThorugh.strength > 0)) return false;
     const ParticleObject* t = ParticleObjectFromIndex(pos.x + dir.x, pos.y + dir.y);
     if (t->type == m->type) return false;
     const float p = (m->passThorugh.strength - t->passThorugh.resistance) * m->passThorugh.chance;
-    if (!(Random::Value() < p)) {
+    if (!(Rng().Value() < p)) {
         UpdateSurroundingChunksNoCheck(pos.x, pos.y);
         SetParticleUpdateStatus(pos.x, pos.y, true);
         return false;
@@ -242,7 +242,7 @@ bool ParticleLogic::CanPassThroughParticle(Vec2i pos, ParticleObject* m, Vec2i d
 // inside the grid (the caller's edge test) and not the mover's own cell.
 struct ParticleShapes {
     // Edge test done by the caller. Corrosion, pass-through, then a plain move.
-    [[gnu::always_inline]] static bool Vertical(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir,
+    [[gnu::always_inline]] static bool Vertical(ParticleWorld& g, Vec2i pos, ParticleObject* m, Vec2i dir,
                                                 RandomStream& rng) {
         if (m->corrosion.strength > 0 && rng.Outside([&] { return g.CorrodeParticle(pos, m, dir, false); }))
             return true;
@@ -252,7 +252,7 @@ struct ParticleShapes {
         return g.MoveIfEmpty(pos, m, dir, rng);
     }
     // Diagonal moves never corrode.
-    [[gnu::always_inline]] static bool Diagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m, Vec2i dir,
+    [[gnu::always_inline]] static bool Diagonal(ParticleWorld& g, Vec2i pos, ParticleObject* m, Vec2i dir,
                                                 RandomStream& rng) {
         if (m->passThorugh.strength > 0 &&
             rng.Outside([&] { return g.CanPassThroughParticle(pos, m, dir, false); }))
@@ -261,7 +261,7 @@ struct ParticleShapes {
     }
     // MoveLiquidParticle and DisperseParticle, drawing from `rng` (a source or a stream).
     template <class Rng>
-    [[gnu::always_inline]] static void MoveLiquid(ParticleLogic& g, Vec2i pos, uint8_t type, int velocity,
+    [[gnu::always_inline]] static void MoveLiquid(ParticleWorld& g, Vec2i pos, uint8_t type, int velocity,
                                                   Rng& rng) {
         const int nx = Clamp(pos.x + velocity, 0, g.simWidth - 1);
         if (nx == pos.x) return;
@@ -271,7 +271,7 @@ struct ParticleShapes {
         hvel[g.Cell(pos.x, pos.y)] = 0;
     }
     template <class Rng>
-    [[gnu::always_inline]] static bool Disperse(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dir,
+    [[gnu::always_inline]] static bool Disperse(ParticleWorld& g, Vec2i pos, ParticleObject* m, int dir,
                                                 Rng& rng) {
         const int lo = m->dispersionSpeedMin, hi = m->dispersionSpeedMax;
         int r = RangeInclusive(rng, lo, hi);
@@ -292,7 +292,7 @@ struct ParticleShapes {
         MoveLiquid(g, pos, m->type, (i - 1) * dir, rng);
         return true;
     }
-    [[gnu::always_inline]] static bool Sideways(ParticleLogic& g, Vec2i pos, ParticleObject* m, int dx,
+    [[gnu::always_inline]] static bool Sideways(ParticleWorld& g, Vec2i pos, ParticleObject* m, int dx,
                                                 RandomStream& rng) {
         if (m->corrosion.strength > 0 && rng.Outside([&] { return g.CorrodeParticle(pos, m, {dx, 0}, true); }))
             return true;
@@ -301,13 +301,13 @@ struct ParticleShapes {
             return true;
         return Disperse(g, pos, m, dx, rng);
     }
-    [[gnu::always_inline]] static bool TowardsVelocity(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool TowardsVelocity(ParticleWorld& g, Vec2i pos, ParticleObject* m,
                                                        RandomStream& rng) {
         const int v = g.particles.fluidHVels()[g.Cell(pos.x, pos.y)];
         if (v == 0 || (v < 0 && pos.x == 0) || (v > 0 && pos.x == g.simWidth - 1)) return false;
         return Sideways(g, pos, m, v, rng);
     }
-    [[gnu::always_inline]] static bool RandomVelocity(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool RandomVelocity(ParticleWorld& g, Vec2i pos, ParticleObject* m,
                                                       RandomStream& rng) {
         const int dx = rng.Value() > 0.499f ? 1 : -1;
         if ((dx < 0 && pos.x == 0) || (dx > 0 && pos.x == g.simWidth - 1)) return false;
@@ -315,29 +315,29 @@ struct ParticleShapes {
     }
 
     // The downward tests, which nearly every falling material runs first, inline in the scan.
-    [[gnu::always_inline]] static bool Down(ParticleLogic& g, Vec2i pos, ParticleObject* m, RandomStream& rng) {
+    [[gnu::always_inline]] static bool Down(ParticleWorld& g, Vec2i pos, ParticleObject* m, RandomStream& rng) {
         if (pos.y == 0) return false;
         return Vertical(g, pos, m, {0, -1}, rng);
     }
-    [[gnu::always_inline]] static bool RandomDownDiagonal(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool RandomDownDiagonal(ParticleWorld& g, Vec2i pos, ParticleObject* m,
                                                           RandomStream& rng) {
         if (pos.y == 0) return false;
         const int dx = rng.Value() > 0.499f ? 1 : -1;
         if ((dx > 0 && pos.x == g.simWidth - 1) || (dx < 0 && pos.x == 0)) return false;
         return Diagonal(g, pos, m, {dx, -1}, rng);
     }
-    [[gnu::always_inline]] static bool DownRight(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool DownRight(ParticleWorld& g, Vec2i pos, ParticleObject* m,
                                                  RandomStream& rng) {
         if (pos.y == 0 || pos.x == g.simWidth - 1) return false;
         return Diagonal(g, pos, m, {1, -1}, rng);
     }
-    [[gnu::always_inline]] static bool DownLeft(ParticleLogic& g, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool DownLeft(ParticleWorld& g, Vec2i pos, ParticleObject* m,
                                                 RandomStream& rng) {
         if (pos.x == 0 || pos.y == 0) return false;
         return Diagonal(g, pos, m, {-1, -1}, rng);
     }
     // CheckParticleMove with those four inline.
-    [[gnu::always_inline]] static bool Test(ParticleLogic& g, MoveDirection d, Vec2i pos, ParticleObject* m,
+    [[gnu::always_inline]] static bool Test(ParticleWorld& g, MoveDirection d, Vec2i pos, ParticleObject* m,
                                             RandomStream& rng) {
         switch (d) {
             case MoveDirection::Down: return Down(g, pos, m, rng);
@@ -353,79 +353,79 @@ struct ParticleShapes {
 };
 using Shapes = ParticleShapes;
 
-void ParticleLogic::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
-    Shapes::MoveLiquid(*this, pos, type, velocity, Random::Source());
+void ParticleWorld::MoveLiquidParticle(Vec2i pos, uint8_t type, int velocity) {
+    Shapes::MoveLiquid(*this, pos, type, velocity, Rng());
 }
 
-bool ParticleLogic::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
-    return Shapes::Disperse(*this, pos, m, dir, Random::Source());
+bool ParticleWorld::DisperseParticle(Vec2i pos, ParticleObject* m, int dir) {
+    return Shapes::Disperse(*this, pos, m, dir, Rng());
 }
 
-bool ParticleLogic::CheckParticleDown(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleDown(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::Down(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleUp(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleUp(Vec2i pos, ParticleObject* m) {
     if (pos.y == simHeight - 1) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     return Shapes::Vertical(*this, pos, m, {0, 1}, rng);
 }
 
-bool ParticleLogic::CheckParticleRandomDownDiagonal(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleRandomDownDiagonal(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::RandomDownDiagonal(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleDownRight(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleDownRight(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::DownRight(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleDownLeft(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleDownLeft(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::DownLeft(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleRandomUpDiagonal(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleRandomUpDiagonal(Vec2i pos, ParticleObject* m) {
     // All three edges refuse before the draw (unlike the downward diagonal).
     if (pos.y == simHeight - 1 || pos.x == 0 || pos.x == simWidth - 1) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     const int dx = rng.Value() > 0.499f ? 1 : -1;
     return Shapes::Diagonal(*this, pos, m, {dx, 1}, rng);
 }
 
-bool ParticleLogic::CheckParticleUpRight(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleUpRight(Vec2i pos, ParticleObject* m) {
     if (pos.y == simHeight - 1 || pos.x == simWidth - 1) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     return Shapes::Diagonal(*this, pos, m, {1, 1}, rng);
 }
 
-bool ParticleLogic::CheckParticleUpLeft(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleUpLeft(Vec2i pos, ParticleObject* m) {
     if (pos.x == 0 || pos.y == simHeight - 1) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     return Shapes::Diagonal(*this, pos, m, {-1, 1}, rng);
 }
 
-bool ParticleLogic::CheckParticleTowardsVelocity(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleTowardsVelocity(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::TowardsVelocity(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleRandomVelocity(Vec2i pos, ParticleObject* m) {
-    RandomStream rng(Random::Source());
+bool ParticleWorld::CheckParticleRandomVelocity(Vec2i pos, ParticleObject* m) {
+    RandomStream rng(Rng());
     return Shapes::RandomVelocity(*this, pos, m, rng);
 }
 
-bool ParticleLogic::CheckParticleRight(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleRight(Vec2i pos, ParticleObject* m) {
     if (pos.x == simWidth - 1) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     return Shapes::Sideways(*this, pos, m, 1, rng);
 }
 
-bool ParticleLogic::CheckParticleLeft(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleLeft(Vec2i pos, ParticleObject* m) {
     if (pos.x == 0) return false;
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     return Shapes::Sideways(*this, pos, m, -1, rng);
 }
 
@@ -436,47 +436,47 @@ namespace {
 struct NeighbourMove {
     Vec2i dir;
     bool liquid;
-    bool (ParticleLogic::*test)(Vec2i, ParticleObject*);
+    bool (ParticleWorld::*test)(Vec2i, ParticleObject*);
 };
 constexpr NeighbourMove kNeighbourMoves[8] = {
-    {{0, 1}, false, &ParticleLogic::CheckParticleUp},
-    {{1, 0}, true, &ParticleLogic::CheckParticleRight},
-    {{0, -1}, false, &ParticleLogic::CheckParticleDown},
-    {{-1, 0}, true, &ParticleLogic::CheckParticleLeft},
-    {{1, 1}, false, &ParticleLogic::CheckParticleUpRight},
-    {{1, -1}, false, &ParticleLogic::CheckParticleDownRight},
-    {{-1, -1}, false, &ParticleLogic::CheckParticleDownLeft},
-    {{-1, 1}, false, &ParticleLogic::CheckParticleUpLeft},
+    {{0, 1}, false, &ParticleWorld::CheckParticleUp},
+    {{1, 0}, true, &ParticleWorld::CheckParticleRight},
+    {{0, -1}, false, &ParticleWorld::CheckParticleDown},
+    {{-1, 0}, true, &ParticleWorld::CheckParticleLeft},
+    {{1, 1}, false, &ParticleWorld::CheckParticleUpRight},
+    {{1, -1}, false, &ParticleWorld::CheckParticleDownRight},
+    {{-1, -1}, false, &ParticleWorld::CheckParticleDownLeft},
+    {{-1, 1}, false, &ParticleWorld::CheckParticleUpLeft},
 };
 
 }  // namespace
 
-bool ParticleLogic::RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count) {
+bool ParticleWorld::RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count) {
     bool enclosed = true;
     for (int i = first; i < first + count && enclosed; ++i)
         enclosed = CheckForAnyParticle(pos.x + kNeighbourMoves[i].dir.x, pos.y + kNeighbourMoves[i].dir.y);
     if (enclosed) return false;
     // One draw; a blocked pick is not retried.
-    const NeighbourMove& pick = kNeighbourMoves[first + Random::Range(0, count)];
+    const NeighbourMove& pick = kNeighbourMoves[first + Rng().Range(0, count)];
     if (Inside(pos.x + pick.dir.x, pos.y + pick.dir.y) &&
         CanPassThroughParticle(pos, m, pick.dir, pick.liquid))
         return true;
     return (this->*pick.test)(pos, m);
 }
 
-bool ParticleLogic::CheckParticlePlusRandom(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticlePlusRandom(Vec2i pos, ParticleObject* m) {
     return RandomNeighbourMove(pos, m, 0, 4);
 }
 
-bool ParticleLogic::CheckParticleXRandom(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleXRandom(Vec2i pos, ParticleObject* m) {
     return RandomNeighbourMove(pos, m, 4, 4);
 }
 
-bool ParticleLogic::CheckParticleEightRandom(Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleEightRandom(Vec2i pos, ParticleObject* m) {
     return RandomNeighbourMove(pos, m, 0, 8);
 }
 
-bool ParticleLogic::CheckParticleMove(MoveDirection direction, Vec2i pos, ParticleObject* m) {
+bool ParticleWorld::CheckParticleMove(MoveDirection direction, Vec2i pos, ParticleObject* m) {
     switch (direction) {
         case MoveDirection::Down: return CheckParticleDown(pos, m);
         case MoveDirection::RandomDownDiagonal: return CheckParticleRandomDownDiagonal(pos, m);
@@ -499,7 +499,7 @@ bool ParticleLogic::CheckParticleMove(MoveDirection direction, Vec2i pos, Partic
 
 // ---------------------------------------------------------------- reactions
 
-void ParticleLogic::CollideWithParticles(Vec2i pos, ParticleObject* m) {
+void ParticleWorld::CollideWithParticles(Vec2i pos, ParticleObject* m) {
     const int x = pos.x, y = pos.y;
     // A particle surrounded by its own kind (or the border) does not react.
     if (CheckForParticle(m->type, x, y + 1) && CheckForParticle(m->type, x, y - 1) &&
@@ -511,7 +511,7 @@ void ParticleLogic::CollideWithParticles(Vec2i pos, ParticleObject* m) {
         // Each matching neighbour is one independent draw; the border never touches.
         auto react = [&](int nx, int ny) {
             if (TypeAt(nx, ny) != touching) return;
-            if (!(Random::Value() < c.chance)) return;
+            if (!(Rng().Value() < c.chance)) return;
             if (becomeNothing)
                 DeleteParticle(x, y);
             else
@@ -524,7 +524,7 @@ void ParticleLogic::CollideWithParticles(Vec2i pos, ParticleObject* m) {
     }
 }
 
-void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
+void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
     const int x = pos.x, y = pos.y;
     const uint8_t type = m->type;
     if (CheckForParticle(type, x, y + 1) && CheckForParticle(type, x, y - 1) &&
@@ -538,7 +538,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     if (s.spreadDirection == SpreadDirection::PlusRandom) kMax = 4;
     if (s.spreadDirection == SpreadDirection::XRandom) kMin = 4;
     for (int check = 0; check < s.spreadChecks; ++check) {
-        const Vec2i d = kSpreadDirections[Random::Range(kMin, kMax)];
+        const Vec2i d = kSpreadDirections[Rng().Range(kMin, kMax)];
         // At the edge the clamped pick can be the particle's own cell or another neighbour.
         const int nx = Clamp(x + d.x, 0, simWidth - 1);
         const int ny = Clamp(y + d.y, 0, simHeight - 1);
@@ -546,7 +546,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
         if (target == type) continue;  // the pick is used up
         if (!s.canSpreadToAir && target == 0) continue;
         const float p = (s.strength - byType_[target]->spread.resistance) * s.chance;
-        if (Random::Value() < p) {
+        if (Rng().Value() < p) {
             CreateParticle(type, nx, ny);
             // The new particle must not act in this step even if the scan has yet to reach it.
             particles.marks()[Cell(nx, ny)] = 1;
@@ -559,7 +559,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 // Steps 5 to 10 for one particle of an active chunk that is not waiting. Out of
 // line so the scan loop around it stays small.
-[[gnu::noinline]] void ParticleLogic::ProcessParticle(size_t i, int x, int y) {
+[[gnu::noinline]] void ParticleWorld::ProcessParticle(size_t i, int x, int y) {
     const Vec2i pos{x, y};
     const uint8_t* const types = particles.types();
     ParticleCounters& c = particles.counters()[i];
@@ -576,7 +576,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
     if ((hot & kMortal) && c.lifeTime <= 0) {
         const ParticleObject* next = m->life.createOnDeath;
-        if (next && Random::Value() < m->life.chance)
+        if (next && Rng().Value() < m->life.chance)
             CreateParticle(next->type, x, y);
         else
             DeleteParticle(x, y);
@@ -587,7 +587,7 @@ void ParticleLogic::SpreadParticle(Vec2i pos, ParticleObject* m) {
     // the draws decide what every later particle does.
     {
         // The rules' draws come from a local copy of the shared state (back at the loop's end).
-        RandomStream rng(Random::Source());
+        RandomStream rng(Rng());
         for (const ParticleMoveChecks& rule : m->moveChecks) {
             if (rng.Value() < rule.movementChance) {
                 if (Shapes::Test(*this, rule.moveDirection, pos, m, rng)) break;
@@ -633,14 +633,14 @@ struct SimpleStep {
     ParticleCounters* counters;
     uint64_t* changed;
     uint32_t* crossStamp;
-    const ParticleLogic::ChunkCross* cross;
+    const ParticleWorld::ChunkCross* cross;
     Chunk* flags;
     const uint32_t* chunkRowBase;
     const int32_t* chunkCol;
     int width, height;
     uint32_t stamp;
 
-    explicit SimpleStep(ParticleLogic& g)
+    explicit SimpleStep(ParticleWorld& g)
         : types(g.particles.types()),
           marks(g.particles.marks()),
           hvel(g.particles.fluidHVels()),
@@ -668,7 +668,7 @@ struct SimpleStep {
     }
 
     // MoveInside from cell i0 = (x, y) to i1 = (nx, ny) for a simple material.
-    [[gnu::always_inline]] void Move(const ParticleLogic::SimpleMaterial& f, size_t i0, int x, int y, size_t i1,
+    [[gnu::always_inline]] void Move(const ParticleWorld::SimpleMaterial& f, size_t i0, int x, int y, size_t i1,
                                      int nx, int ny, RandomStream& rng) const {
         const int32_t life = rng.Range(f.lifeLo, f.lifeEnd);
         const uint8_t type = f.type;
@@ -691,7 +691,7 @@ struct SimpleStep {
     }
 
     // The plain move of a vertical or diagonal test whose target lies inside.
-    [[gnu::always_inline]] bool MoveIfEmpty(const ParticleLogic::SimpleMaterial& f, size_t i, int x, int y,
+    [[gnu::always_inline]] bool MoveIfEmpty(const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                             int dx, int dy, RandomStream& rng) const {
         const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(dy) * width + dx);
         if (types[n] != 0) return false;
@@ -701,7 +701,7 @@ struct SimpleStep {
 
     // DisperseParticle then MoveLiquidParticle (no corrosion or pass-through
     // to try first); `dir` is -1 or +1 and the first neighbour lies inside.
-    [[gnu::always_inline]] bool Disperse(const ParticleLogic::SimpleMaterial& f, size_t i, int x, int y, int dir,
+    [[gnu::always_inline]] bool Disperse(const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y, int dir,
                                          RandomStream& rng) const {
         const int lo = f.disperseLo, end = f.disperseEnd;
         int r = rng.Range(lo, end);
@@ -727,7 +727,7 @@ struct SimpleStep {
         return true;
     }
 
-    [[gnu::always_inline]] bool Test(ParticleLogic& g, const ParticleLogic::SimpleMaterial& f, uint8_t direction,
+    [[gnu::always_inline]] bool Test(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, uint8_t direction,
                                      size_t i, int x, int y, RandomStream& rng) const {
         const int lastX = width - 1, lastY = height - 1;
         switch (static_cast<MoveDirection>(direction)) {
@@ -784,11 +784,11 @@ struct SimpleStep {
     }
 
     // Steps 5 to 10 of a particle of a simple material: only the movement rules.
-    [[gnu::always_inline]] void Particle(ParticleLogic& g, const ParticleLogic::SimpleMaterial& f,
+    [[gnu::always_inline]] void Particle(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f,
                                          size_t i, int x, int y, RandomStream& rng) const {
         const int count = f.ruleCount;
         for (int r = 0; r < count; ++r) {
-            const ParticleLogic::SimpleRule& rule = f.rules[r];
+            const ParticleWorld::SimpleRule& rule = f.rules[r];
             if ((rng.NextU32() >> 8) < rule.below) {  // rng.Value() < rule.chance
                 if (Test(g, f, rule.direction, i, x, y, rng)) return;
             } else if (!rule.continueIfFailed) {
@@ -799,7 +799,7 @@ struct SimpleStep {
     }
 };
 
-void ParticleLogic::ParticlePhysicsStep() {
+void ParticleWorld::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
     const int width = simWidth, height = simHeight;
@@ -820,7 +820,7 @@ void ParticleLogic::ParticlePhysicsStep() {
     // Draws of the inline rules come from here; the general path gets the state
     // back around each call, the source all of it when the step ends (the
     // drawing and the chunk flip draw nothing).
-    RandomStream rng(Random::Source());
+    RandomStream rng(Rng());
     for (int y = 0; y < height; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* const rowTypes = types + rowStart;
@@ -935,7 +935,7 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     return {c.r, c.g, c.b, g.Evaluate(t).a};
 }
 
-[[gnu::always_inline]] inline Rgba ParticleLogic::CellColor(size_t i, const ParticleObject* m, int x,
+[[gnu::always_inline]] inline Rgba ParticleWorld::CellColor(size_t i, const ParticleObject* m, int x,
                                                               int y) const {
     // Textured materials show their picture, never fresh or death colours.
     if (m->texture) return ImagePixel(*m->texture, x, y);
@@ -954,7 +954,7 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     return Rgba::Lerp(m->life.deathColor, base, w);
 }
 
-bool ParticleLogic::LooksChanged() {
+bool ParticleWorld::LooksChanged() {
     bool changed = std::memcmp(drawnTable_, byType_, sizeof byType_) != 0;
     if (changed) std::memcpy(drawnTable_, byType_, sizeof byType_);
     // A material's image, or how it wraps, may be swapped while the world runs.
@@ -973,7 +973,7 @@ bool ParticleLogic::LooksChanged() {
 
 // One changed cell of an awake chunk, every case (the drawing's quick path
 // takes most of them). Out of line so the quick loop stays small.
-[[gnu::noinline]] void ParticleLogic::DrawCell(const CellPaint& paint, size_t i, int x, int y) {
+[[gnu::noinline]] void ParticleWorld::DrawCell(const CellPaint& paint, size_t i, int x, int y) {
     const uint8_t type = particles.types()[i];
     Rgba* const colors = paint.colors;
     Rgba8* const pixels = paint.pixels;
@@ -1012,7 +1012,7 @@ bool ParticleLogic::LooksChanged() {
     if (pixels) pixels[i] = ToPixel(color);
 }
 
-void ParticleLogic::DrawParticles() {
+void ParticleWorld::DrawParticles() {
     if (!setUp_) return;
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
     const int chunkCols = chunks.width();

@@ -38,15 +38,37 @@ SandWorld CreateSandWorld(const SandWorldDef& def) {
     return world;
 }
 
-void FillRandom(ParticleLogic& logic, float probability,
+std::unique_ptr<ParticleWorld> MakeParticleWorld(const SandWorldDef& def, uint32_t seed) {
+    auto world = std::make_unique<ParticleWorld>();
+    world->random.Seed(seed);
+    world->simWidth = def.simWidth;
+    world->simHeight = def.simHeight;
+    world->chunkWidth = def.chunkWidth;
+    world->chunkHeight = def.chunkHeight;
+    world->backGroundColor = def.backGroundColor;
+    world->writeParticleColors = def.writeParticleColors;
+    world->library = def.library;
+    world->worldName = def.name;
+    std::vector<ParticleObject*> materials = def.materials;
+    std::erase(materials, nullptr);
+    if (materials.size() > ParticleManager::kMaxMaterials) materials.resize(ParticleManager::kMaxMaterials);
+    ParticleManager::SortParticleObjectTypes(materials);
+    ParticleManager::MakeParticleTypesConsecutive(materials);
+    world->particleObjects = std::move(materials);
+    world->airParticleObject = def.air;
+    if (def.setUp) world->Setup();
+    return world;
+}
+
+void FillRandom(ParticleWorld& logic, float probability,
                 const std::vector<std::pair<uint8_t, float>>& typeWeights) {
     float total = 0;
     for (auto& [type, weight] : typeWeights) total += weight > 0 ? weight : 0;
     if (total <= 0) return;
     for (int y = 0; y < logic.simHeight; ++y)
         for (int x = 0; x < logic.simWidth; ++x) {
-            if (!(Random::Value() < probability)) continue;
-            float pick = Random::Value() * total;
+            if (!(logic.Rng().Value() < probability)) continue;
+            float pick = logic.Rng().Value() * total;
             uint8_t chosen = typeWeights.back().first;
             for (auto& [type, weight] : typeWeights) {
                 if (weight <= 0) continue;
@@ -60,7 +82,7 @@ void FillRandom(ParticleLogic& logic, float probability,
         }
 }
 
-std::array<int, 256> CountParticles(const ParticleLogic& logic) {
+std::array<int, 256> CountParticles(const ParticleWorld& logic) {
     std::array<int, 256> counts{};
     for (const Particle& p : logic.particles) ++counts[p.type];
     return counts;

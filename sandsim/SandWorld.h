@@ -1,7 +1,8 @@
-// Setting up a falling-sand world without scene files: a registry and a
-// simulation component in the running engine, made from a list of materials.
-// Used by tests, the preview tool and the benchmarks; the sandbox scene can use
-// it too. Also small helpers to fill a world at random and count its cells.
+// Setting up a falling-sand world from a list of materials: as a plain
+// ParticleWorld (no engine; tools, benchmarks, tests, fuzz targets), or as a
+// registry and a simulation component in the running engine (the sandbox
+// scene, scene tests). Also small helpers to fill a world at random and count
+// its cells.
 #pragma once
 
 #include <array>
@@ -44,11 +45,18 @@ struct SandWorld {
 // is) and the simulation, with the fields set before their Awake.
 SandWorld CreateSandWorld(const SandWorldDef& def);
 
-// Fills each cell with probability `probability` with a type picked by weight.
-void FillRandom(ParticleLogic& logic, float probability,
+// A world of its own, without an engine: the materials sorted and numbered as
+// the registry does (null entries dropped, at most 255), its random stream
+// seeded with `seed`, set up unless def.setUp is false (withSprite, name and
+// pixelsPerUnit do not apply).
+std::unique_ptr<ParticleWorld> MakeParticleWorld(const SandWorldDef& def, uint32_t seed);
+
+// Fills each cell with probability `probability` with a type picked by weight
+// (draws from the world's random stream).
+void FillRandom(ParticleWorld& world, float probability,
                 const std::vector<std::pair<uint8_t, float>>& typeWeights);
 
 // Cells per type (index 0: empty cells).
-std::array<int, 256> CountParticles(const ParticleLogic& logic);
+std::array<int, 256> CountParticles(const ParticleWorld& world);
 
 }  // namespace sandsmash

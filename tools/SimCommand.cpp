@@ -15,7 +15,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -285,7 +284,7 @@ bool ParseWorld(const std::string& path, const MaterialLibrary& library, Options
     return true;
 }
 
-void Apply(ParticleLogic& logic, const Paint& p) {
+void Apply(ParticleWorld& logic, const Paint& p) {
     float total = 0;
     for (auto& [type, weight] : p.weights) total += weight > 0 ? weight : 0;
     if (total <= 0) return;
@@ -296,8 +295,8 @@ void Apply(ParticleLogic& logic, const Paint& p) {
             if (p.shape == Paint::Shape::Circle &&
                 (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y) > p.r * p.r)
                 continue;
-            if (!(Random::Value() < p.probability)) continue;
-            float pick = Random::Value() * total;
+            if (!(logic.Rng().Value() < p.probability)) continue;
+            float pick = logic.Rng().Value() * total;
             uint8_t type = p.weights.back().first;
             for (auto& [t, weight] : p.weights) {
                 if (weight <= 0) continue;
@@ -356,9 +355,9 @@ int Run(const std::vector<std::string>& args) {
     auto library = MaterialLibrary::LoadDirectory(o.assets.empty() ? MaterialDirectory() : o.assets);
     std::vector<Paint> paints;
     std::string error;
-    // Types are only known once the registry has renumbered; the world is parsed
-    // after it starts, so names are looked up with the final numbers.
-    Engine engine;
+    // Types are only known once the materials are numbered (as the registry does,
+    // when the world is made); the world is parsed after that, so names are looked
+    // up with the final numbers.
     SandWorldDef def;
     def.materials = library->ListWithout(o.air);
     def.air = library->Find(o.air);
@@ -395,12 +394,11 @@ int Run(const std::vector<std::string>& args) {
     def.chunkWidth = o.chunkWidth;
     def.chunkHeight = o.chunkHeight;
     const uint32_t seed = o.seed.value_or(1);
-    Random::InitState(seed);
-    SandWorld world = CreateSandWorld(def);
-    ParticleLogic& logic = *world.logic;
+    // A world of its own (no engine), its draws from the seed.
+    std::unique_ptr<ParticleWorld> world = MakeParticleWorld(def, seed);
+    ParticleWorld& logic = *world;
     logic.chunkDebug = o.debug;
-    logic.Setup();
-    if (!logic.enabled()) return 1;  // the set-up has logged why
+    if (!logic.Setup()) return 1;  // the set-up has logged why
 
     if (!o.load.empty()) {
         for (const std::string& name : ApplyWorld(saved, logic).unknownMaterials)

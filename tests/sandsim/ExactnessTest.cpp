@@ -6,7 +6,9 @@
 // here as the first step whose hash differs.
 //
 // The materials are defined here, not taken from the presets, so tuning the
-// shipped materials does not move the reference.
+// shipped materials does not move the reference. The worlds are plain
+// ParticleWorlds with their own random streams (no engine): the game's
+// component is the same world drawing from the engine's source.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +20,6 @@
 #include "engine/core/Random.h"
 #include "engine/render/Image.h"
 #include "sandsim/SandWorld.h"
-#include "tests/support/EngineFixture.h"
 
 namespace sandsmash::testing {
 namespace {
@@ -40,7 +41,7 @@ private:
 };
 
 // Field by field (never the record's memory), so the hash does not depend on layout.
-uint64_t WorldHash(const ParticleLogic& logic, bool floatColors) {
+uint64_t WorldHash(ParticleWorld& logic, bool floatColors) {
     Hasher h;
     for (int y = 0; y < logic.simHeight; ++y)
         for (int x = 0; x < logic.simWidth; ++x) {
@@ -71,12 +72,12 @@ uint64_t WorldHash(const ParticleLogic& logic, bool floatColors) {
             h.Add(c.b);
             h.Add(c.a);
         }
-    RandomSource next = Random::Source();
+    RandomSource next = logic.Rng();
     h.Add(next.NextU32());
     return h.value();
 }
 
-class Exactness : public EngineTest {
+class Exactness : public ::testing::Test {
 protected:
     ParticleObject* New(const std::string& name, std::vector<ColorKey> keys,
                         GradientMode mode = GradientMode::Blend) {
@@ -87,9 +88,8 @@ protected:
         return m;
     }
 
-    ParticleLogic& World(int width, int height, int chunkWidth, int chunkHeight,
+    ParticleWorld& World(int width, int height, int chunkWidth, int chunkHeight,
                          std::vector<ParticleObject*> materials, uint32_t seed, bool floatColors) {
-        Random::InitState(seed);
         ParticleObject* air = New("Air", {{Rgba(0, 0, 0), 0}});
         air->type = 0;
         air->dispersionSpeedMin = air->dispersionSpeedMax = 0;
@@ -105,13 +105,14 @@ protected:
         def.air = air;
         def.writeParticleColors = floatColors;
         def.backGroundColor = Rgba(0.1f, 0.12f, 0.2f, 1);
-        return *CreateSandWorld(def).logic;
+        world_ = MakeParticleWorld(def, seed);
+        return *world_;
     }
 
     // Runs `steps` steps, calling `between(step)` before each, and compares the
     // hash after every tenth step with `reference` (printing all hashes when one differs).
     template <class Between>
-    void Check(ParticleLogic& logic, int steps, bool floatColors, const std::vector<uint64_t>& reference,
+    void Check(ParticleWorld& logic, int steps, bool floatColors, const std::vector<uint64_t>& reference,
                Between between) {
         std::vector<uint64_t> got;
         for (int step = 1; step <= steps; ++step) {
@@ -138,6 +139,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<ParticleObject>> owned_;
+    std::unique_ptr<ParticleWorld> world_;
 };
 
 // Sand and water (sand passing through water) falling into each other on a wide
@@ -156,7 +158,7 @@ TEST_F(Exactness, SandAndWaterMatchTheReference) {
                          {D::TowardsHorisontalVelocity, 0.739f, true},
                          {D::RandomHorisontal, 1}, {D::Right, 1}, {D::Left, 0.165f}};
     ParticleObject* wall = New("Wall", {{Rgba(0.7f, 0, 0), 0}, {Rgba(0.6f, 0, 0), 1}}, GradientMode::Fixed);
-    ParticleLogic& g = World(150, 100, 25, 25, {sand, water, wall}, 7001, false);
+    ParticleWorld& g = World(150, 100, 25, 25, {sand, water, wall}, 7001, false);
     FillRandom(g, 0.6f, {{1, 1}, {2, 1}});
     for (int x = 10; x < 140; ++x) g.CreateParticle(3, x, 40);
     const std::vector<uint64_t> reference = {
@@ -252,7 +254,7 @@ TEST_F(Exactness, ReactiveWorldMatchesTheReference) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) painted->texture->SetPixel(x, y, Rgba(x / 7.0f, y / 5.0f, 0.5f, 1));
     painted->moveChecks = {{D::Down, 0.5f}, {D::UpLeft, 0.5f, true}, {D::UpRight, 1}};
-    ParticleLogic& g = World(100, 120, 20, 30,
+    ParticleWorld& g = World(100, 120, 20, 30,
                              {wall, water, smoke, gas, fire, corruption, acid, snow, waiter, painted}, 7002, true);
     FillRandom(g, 0.45f, {{1, 1}, {2, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 0.05f}, {7, 1}, {8, 1}, {9, 1}, {10, 1}});
     const std::vector<uint64_t> reference = {
@@ -285,16 +287,16 @@ TEST_F(Exactness, WalledInParticlesStillDrawTheirRules) {
     ParticleObject* stone = New("Stone", {{Rgba(0.5f, 0.5f, 0.5f), 0}});
     stone->moveChecks = {{D::Down, 0.5f, true}, {D::Down, 0.25f, true}};
     const int side = 12;
-    ParticleLogic& g = World(side, side, 4, 4, {stone}, 99, false);
+    ParticleWorld& g = World(side, side, 4, 4, {stone}, 99, false);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) g.CreateParticle(1, x, y);
     g.ParticlePhysicsStep();  // the new particles' marks are cleared; nothing draws
     for (int y = 1; y < side; y += 4)
         for (int x = 1; x < side; x += 4) g.UpdateSurroundingChunksNoCheck(x, y);
-    RandomSource expected = Random::Source();
+    RandomSource expected = g.Rng();
     for (int i = 0; i < side * side * 2; ++i) expected.NextU32();  // one draw per rule per particle
     g.ParticlePhysicsStep();
-    EXPECT_EQ(Random::Source().NextU32(), expected.NextU32());
+    EXPECT_EQ(g.Rng().NextU32(), expected.NextU32());
 }
 
 }  // namespace

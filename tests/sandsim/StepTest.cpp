@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "tests/sandsim/SandTestWorld.h"
 
 namespace sandsmash::testing {
@@ -293,6 +294,44 @@ TEST_F(WaitsWithoutWaiters, AssignedGridWithWaitingCellsWaits) {
     EXPECT_EQ(At(g, 5, 5).framesWaited, 0);
     g.ParticlePhysicsStep();
     EXPECT_EQ(At(g, 5, 4).type, 1);
+}
+
+}  // namespace
+}  // namespace sandsmash::testing
+
+namespace sandsmash::testing {
+namespace {
+
+// A world is a plain object: no engine, its own random stream. Two worlds made
+// with one seed stay equal cell for cell however their steps interleave and
+// whatever the engine's shared source does meanwhile.
+TEST(PlainWorld, SameSeedGivesTheSameWorldWithoutAnEngine) {
+    ASSERT_EQ(Engine::Current(), nullptr);
+    auto sand = ParticleObjectDefaults::CreateSandParticle();
+    auto water = ParticleObjectDefaults::CreateWaterParticle();
+    auto air = ParticleObjectDefaults::CreateAirParticle();
+    air->type = 0;
+    sand->type = 1;
+    water->type = 2;
+    SandWorldDef def;
+    def.simWidth = def.simHeight = 50;
+    def.materials = {sand.get(), water.get()};
+    def.air = air.get();
+    auto a = MakeParticleWorld(def, 77);
+    auto b = MakeParticleWorld(def, 77);
+    FillRandom(*a, 0.5f, {{1, 1}, {2, 1}});
+    Random::InitState(1);
+    FillRandom(*b, 0.5f, {{1, 1}, {2, 1}});
+    // 60 frames of 1/60 s: 50 steps at the default step times.
+    for (int frame = 0; frame < 60; ++frame) {
+        a->Advance(1 / 60.0f, 0.02f, 0.33f);
+        Random::Value();
+    }
+    for (int frame = 0; frame < 60; ++frame) b->Advance(1 / 60.0f, 0.02f, 0.33f);
+    EXPECT_NEAR(double(a->stepCount()), 50, 1);
+    ASSERT_EQ(a->stepCount(), b->stepCount());
+    for (size_t i = 0; i < a->particles.size(); ++i) ASSERT_EQ(a->particles[i].type, b->particles[i].type) << i;
+    EXPECT_EQ(a->Rng().NextU32(), b->Rng().NextU32());
 }
 
 }  // namespace

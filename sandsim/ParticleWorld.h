@@ -1,0 +1,387 @@
+// ParticleWorld is one falling-sand world as a plain object: the grid of
+// Particle cells, the coarser grid of Chunk activity flags, the material table
+// (the registered materials and the air material), its random stream, the
+// image that shows the grid and the step. ParticlePhysicsStep scans the cells
+// bottom-up and left to right, applying contact reactions, death, the
+// material's movement rules, ageing and spreading to each particle of an
+// active chunk, then recolours the cells of active chunks that changed into
+// `texture` (one image per step); Advance turns frame time into steps.
+//
+// It needs no engine: tools, benchmarks, tests and fuzz targets make one, set
+// its sizes and materials and call Setup. In the game the sandbox's
+// ParticleLogic component is the world plus the engine's hooks (registry,
+// sprite, frame timing). Other code (the brush, the contour builder) reads the
+// public fields and changes cells only through CreateParticle and
+// DeleteParticle. Nothing here allocates after Setup; the step is
+// single-threaded and in a fixed scan order.
+//
+// Material settings are read-only at run time: the drawing keeps the colour of
+// a cell that has not changed since it was drawn (every change of a cell flags
+// it; so does mutable access through `particles`), so an edited gradient or
+// image shows only where cells change. A new material table, air material or
+// background colour redraws everything. The look-up table by type is rebuilt
+// from `particleObjects` and `airParticleObject` at the start of every step.
+#pragma once
+
+#include <cstdint>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Color.h"
+#include "common/Vec.h"
+#include "engine/core/Random.h"
+#include "engine/render/Image.h"
+#include "sandsim/Grid.h"
+#include "sandsim/ParticleGrid.h"
+#include "sandsim/ParticleObject.h"
+
+namespace sandsmash {
+
+class MaterialLibrary;
+
+class ParticleWorld {
+public:
+    ParticleWorld() = default;
+    // Not copied: its random source may be its own member.
+    virtual ~ParticleWorld() = default;
+    ParticleWorld(const ParticleWorld&) = delete;
+    ParticleWorld& operator=(const ParticleWorld&) = delete;
+
+    // ---- settings (set before Setup) ----
+    int32_t simWidth = 10;
+    int32_t simHeight = 10;
+    int32_t chunkWidth = 25;
+    int32_t chunkHeight = 25;
+    bool chunkDebug = false;
+    Rgba backGroundColor = Rgba::White();
+    FilterMode textureFilter = FilterMode::Point;
+
+    // ---- state made by Setup ----
+    int32_t simChunkWidth = 0;
+    int32_t simChunkHeight = 0;
+    ParticleGrid particles;  // particles(x, y), stored by field (see ParticleGrid.h)
+    // chunks(column, row). For a grid that is not a multiple of the chunk size
+    // (disabled, but still paintable) it also covers the last partial chunk.
+    Grid<Chunk> chunks;
+    // The registered materials, sorted and numbered 1..n (material of type t at
+    // index t - 1), and the material of empty cells and of cells outside the
+    // grid (none: a built-in empty air).
+    std::vector<ParticleObject*> particleObjects;
+    ParticleObject* airParticleObject = nullptr;
+    std::string worldName = "ParticleWorld";  // names the world in log lines
+    // Keeps the materials alive where the world is their only holder (may be empty).
+    std::shared_ptr<MaterialLibrary> library;
+    std::shared_ptr<Image> texture;
+    // The colours as floats, index y * simWidth + x, rows from the bottom: kept
+    // (and written by the drawing) only while `writeParticleColors` is set, for
+    // tests and tools; the image alone is what the game shows. Turned on after
+    // set-up, it follows the image from the next drawing of each chunk.
+    std::vector<Rgba> particleColors;
+    bool writeParticleColors = false;
+    float minStepTime = 0;             // frame time not yet used up by steps
+
+    // Builds the grid, chunks, material table and image. Runs once; later calls
+    // do nothing. False (with one error line) when the sizes cannot be stepped:
+    // the grid still exists and can be painted, but Advance runs no steps. The
+    // step runs it first when nobody has (virtual: the component adds its part).
+    virtual bool Setup();
+    bool isSetUp() const { return setUp_; }
+    bool runnable() const { return runnable_; }
+
+    // The random stream every draw of this world comes from (colour keys at
+    // set-up, creation, the step). By default the world's own `random`; with
+    // UseEngineRandom the engine's shared source, as the game's component does,
+    // so a scene's draws keep one sequence.
+    RandomSource random;
+    void UseEngineRandom() { source_ = &Random::Source(); }
+    RandomSource& Rng() { return *source_; }
+
+    // The timing: adds `frameSeconds` to the accumulator `minStepTime` and runs
+    // a step for every `minStep` it holds, paying `maxStep` per step after a
+    // frame longer than that. Nothing happens when minStep <= 0.001 or the
+    // world is not runnable. Returns the steps run.
+    int Advance(float frameSeconds, float minStep, float maxStep);
+
+    // ---- cell operations (grid coordinates; outside cells are ignored or read as walls) ----
+    bool CheckForParticle(uint8_t type, int x, int y) const;
+    bool CheckForAnyParticle(int x, int y) const;
+    ParticleObject* ParticleObjectFromIndex(int x, int y) const;
+    ParticleObject* ParticleObjectFromType(uint8_t type) const;  // unregistered numbers: air
+    void CreateParticle(uint8_t type, int x, int y);
+    void CreateParticle(uint8_t type, int x, int y, bool wait);
+    void DeleteParticle(int x, int y);
+    void SetParticleUpdateStatus(int x, int y, bool status);
+    Vec2i ChunkAtPosition(int x, int y) const;
+    bool WasChunkUpdated(int x, int y) const;
+    void UpdateSurroundingChunks(int x, int y);
+    void UpdateSurroundingChunksNoCheck(int x, int y);
+    void ChunkUpdateStep();
+
+    // ---- movement primitives and tests (true: the particle moved, swapped or corroded) ----
+    void MoveParticle(Vec2i particlePos, uint8_t type, Vec2i dir);
+    void MoveLiquidParticle(Vec2i particlePos, uint8_t type, int velocity);
+    bool DisperseParticle(Vec2i particlePos, ParticleObject* particleObject, int dir);
+    bool CorrodeParticle(Vec2i particlePos, ParticleObject* particleObject, Vec2i dir, bool liquid);
+    bool CanPassThroughParticle(Vec2i particlePos, ParticleObject* particleObject, Vec2i dir,
+                                bool liquid);
+    bool CheckParticleDown(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomDownDiagonal(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleDownRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleDownLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleTowardsVelocity(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomVelocity(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUp(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleRandomUpDiagonal(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUpRight(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleUpLeft(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticlePlusRandom(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleXRandom(Vec2i particlePos, ParticleObject* particleObject);
+    bool CheckParticleEightRandom(Vec2i particlePos, ParticleObject* particleObject);
+    // The test for one MoveDirection value.
+    bool CheckParticleMove(MoveDirection direction, Vec2i particlePos, ParticleObject* particleObject);
+
+    // ---- reactions ----
+    void CollideWithParticles(Vec2i particlePos, ParticleObject* particleObject);
+    void SpreadParticle(Vec2i particlePos, ParticleObject* particleObject);
+
+    // ---- step and drawing ----
+    void ParticlePhysicsStep();
+    void DrawParticles();
+
+    // Number of steps run so far (for tools and tests).
+    int64_t stepCount() const { return stepCount_; }
+    // The next drawing recomputes every cell it visits (after the grid was
+    // replaced as a whole, e.g. a saved world loaded).
+    void ForgetDrawnColours() { drawnValid_ = false; }
+
+protected:
+    bool setUp_ = false;
+    bool runnable_ = false;
+
+private:
+    bool Inside(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(simWidth) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(simHeight);
+    }
+    Chunk& ChunkOf(int x, int y) { return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]]; }
+    const Chunk& ChunkOf(int x, int y) const {
+        return chunks[static_cast<size_t>(chunkRow_[y]) * chunks.width() + chunkCol_[x]];
+    }
+    size_t Cell(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(simWidth) + x; }
+    uint8_t TypeAt(int x, int y) const { return particles.types()[Cell(x, y)]; }
+    // The cell operations without the outside test, for cells known to be inside.
+    void MarkAround(int x, int y);  // UpdateSurroundingChunksNoCheck
+    void Spawn(size_t i, int x, int y, uint8_t type, bool wait);  // CreateParticle of cell i = (x, y)
+    void Vacate(size_t i, int x, int y);                          // DeleteParticle
+    // MoveParticle between two different cells known to be inside.
+    void MoveInside(int x, int y, int nx, int ny, uint8_t type, int32_t life);
+    // The plain move of a test whose target (inside, not the mover's cell) is empty.
+    bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng);
+    friend struct ParticleShapes;
+    friend struct SimpleStep;
+    void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
+    void ProcessParticle(size_t i, int x, int y);
+    // Rebuilds byType_ from particleObjects and airParticleObject.
+    // Picks one of kNeighbourMoves[first, first + count) at random (nothing when all are occupied).
+    bool RandomNeighbourMove(Vec2i pos, ParticleObject* m, int first, int count);
+    void RefreshMaterialTable();
+    Rgba CellColor(size_t i, const ParticleObject* m, int x, int y) const;
+
+    RandomSource* source_ = &random;
+    bool warnedStepTime_ = false;
+    int64_t stepCount_ = 0;
+    // Material by cell type: entry 0 is the air material, entry t the material of type t.
+    ParticleObject* byType_[256] = {};
+    // Column and row -> chunk index, and the first/last column/row flags of each
+    // cell in its chunk, so the hot loop never divides.
+    std::vector<int32_t> chunkCol_, chunkRow_;
+    std::vector<uint8_t> colEdge_, rowEdge_;
+    // For marking a cell's chunk and the four around it (clamped): each chunk's
+    // five flag indexes (its own first), and the first chunk index of each cell row.
+    struct ChunkCross {
+        uint32_t at[5];
+    };
+    std::vector<ChunkCross> cross_;
+    std::vector<uint32_t> chunkRowBase_;
+    uint32_t ChunkIndex(int x, int y) const { return chunkRowBase_[y] + static_cast<uint32_t>(chunkCol_[x]); }
+    // During the scan, the chunks whose five marks were all set by a move in
+    // this step (marks are only cleared after the scan), so later moves there
+    // skip them. crossStamp_[c] == scanStamp_ means done; scanStamp_ is 0
+    // outside the scan, a value no entry holds then.
+    std::vector<uint32_t> crossStamp_;
+    uint32_t scanStamp_ = 0;
+    uint32_t lastStamp_ = 0;
+    void MarkCrossOnce(uint32_t chunk) {
+        uint32_t& stamp = crossStamp_[chunk];
+        if (__builtin_expect(stamp == scanStamp_, 1)) return;
+        MarkCross(chunk);
+        stamp = scanStamp_;
+    }
+    void MarkCross(uint32_t chunk) {
+        const uint32_t* k = cross_[chunk].at;
+        Chunk* const flags = chunks.data();
+        flags[k[0]].updated = true;
+        flags[k[1]].updated = true;
+        flags[k[2]].updated = true;
+        flags[k[3]].updated = true;
+        flags[k[4]].updated = true;
+    }
+    // What the scan asks of every particle's material, one byte per type.
+    // kSimple: a material whose step is its movement rules and nothing else (no
+    // contact reactions, immortal, no spreading, corrosion or pass-through, only
+    // the twelve directional rules): the scan runs it inline from simple_.
+    enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kSimple = 16 };
+    uint8_t hot_[256] = {};
+    // Set for good once a material that waits (waitFrames above 0) was in the
+    // table or wrote a cell: until then no cell's framesWaited can be above 0
+    // unless the grid was edited field by field (ParticleGrid::mayWait), and the
+    // scan skips reading it.
+    bool waiters_ = false;
+    // A simple material's settings as the inline step reads them (entries of
+    // types without kSimple are stale). Ranges are [lo, end) as Range takes them.
+    static constexpr int kSimpleRules = 12;
+    struct SimpleRule {
+        float chance;
+        uint32_t below;  // the chance draw succeeds when its 24 bits are below this
+        uint8_t direction;  // MoveDirection 0..11
+        bool continueIfFailed;
+    };
+    struct SimpleMaterial {
+        uint8_t type;  // what a move writes (the material's own type)
+        uint8_t ruleCount;
+        int32_t waitFrames, freshForFrames;
+        int32_t lifeLo, lifeEnd;
+        int32_t disperseLo, disperseEnd;
+        SimpleRule rules[kSimpleRules];
+    };
+    SimpleMaterial simple_[256] = {};
+    // What the colours in the image were drawn with; when any of it differs at
+    // the next drawing, every cell is redrawn.
+    ParticleObject* drawnTable_[256] = {};
+    struct DrawnLook {
+        const Image* texture;
+        WrapMode wrap;
+    };
+    DrawnLook drawnLook_[256] = {};
+    bool LooksChanged();  // compares with drawnTable_ / drawnLook_ and takes the new ones
+    struct CellPaint {  // where and with what the drawing of one step paints
+        Rgba* colors;
+        Rgba8* pixels;
+        Rgba background;
+        Rgba8 backgroundPixel;
+        bool airStatic;
+    };
+    void DrawCell(const CellPaint& paint, size_t i, int x, int y);
+    // Per cell, the pixels of the last two materials with an unchanging colour
+    // (untextured, immortal, not fresh) drawn there, with their types + 1 (0:
+    // none), the newer first. A cell that empties and fills again with one of
+    // them, as cells of falling and flowing bodies do all the time, costs no colour.
+    struct ColorCache {
+        uint8_t type[2];
+        Rgba8 pixel[2];
+    };
+    std::vector<ColorCache> colorCache_;
+    bool staticColor_[256] = {};
+    // How the drawing may use the kept pixels of a material's cells.
+    enum : uint8_t { kDrawEach = 0, kDrawKept = 1, kDrawKeptUnlessFresh = 2 };
+    uint8_t drawKind_[256] = {};
+    // The key of a material's kept pixels for the drawing's quick path: type + 1
+    // for kDrawKept, else 1, which no kept entry holds (air is never kept).
+    uint8_t quickKey_[256] = {};
+    Rgba drawnBackground_;
+    bool drawnValid_ = false;
+};
+
+
+// ---- cell operations: small and hot, so defined here for inlining ----
+
+inline bool ParticleWorld::CheckForParticle(uint8_t type, int x, int y) const {
+    if (!Inside(x, y)) return true;
+    return TypeAt(x, y) == type;
+}
+
+inline bool ParticleWorld::CheckForAnyParticle(int x, int y) const {
+    if (!Inside(x, y)) return true;
+    return TypeAt(x, y) != 0;
+}
+
+inline ParticleObject* ParticleWorld::ParticleObjectFromIndex(int x, int y) const {
+    if (!Inside(x, y)) return byType_[0];
+    return byType_[TypeAt(x, y)];
+}
+
+inline ParticleObject* ParticleWorld::ParticleObjectFromType(uint8_t type) const {
+    return byType_[type];
+}
+
+// The hot writers read everything first and store last: a store through a byte
+// (the cell's type) could alias any value, which would force reloads after it.
+inline void ParticleWorld::MarkAround(int x, int y) { MarkCross(ChunkIndex(x, y)); }
+
+inline void ParticleWorld::Spawn(size_t i, int x, int y, uint8_t type, bool wait) {
+    const ParticleObject* m = byType_[type];
+    const int32_t fresh = m->spread.freshForFrames;
+    const int32_t waitFrames = m->waitFrames;
+    if (wait && waitFrames > 0) waiters_ = true;
+    const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
+    const int32_t life = Rng().Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+    MarkAround(x, y);
+    ParticleCounters& c = particles.counters()[i];
+    uint8_t* types = particles.types();
+    c.freshSpread = fresh;
+    c.totalLifeTime = life;
+    c.lifeTime = life;
+    if (wait) c.framesWaited = waitFrames;
+    particles.MarkChanged(i);
+    types[i] = type;
+}
+
+inline void ParticleWorld::Vacate(size_t i, int x, int y) {
+    MarkAround(x, y);
+    ParticleCounters& c = particles.counters()[i];
+    uint8_t* types = particles.types();
+    c = ParticleCounters{};
+    particles.MarkChanged(i);
+    types[i] = 0;
+}
+
+inline void ParticleWorld::UpdateSurroundingChunksNoCheck(int x, int y) {
+    if (Inside(x, y)) MarkAround(x, y);
+}
+
+inline void ParticleWorld::CreateParticle(uint8_t type, int x, int y) {
+    if (Inside(x, y)) Spawn(Cell(x, y), x, y, type, true);
+}
+
+inline void ParticleWorld::CreateParticle(uint8_t type, int x, int y, bool wait) {
+    if (Inside(x, y)) Spawn(Cell(x, y), x, y, type, wait);
+}
+
+inline void ParticleWorld::DeleteParticle(int x, int y) {
+    if (Inside(x, y)) Vacate(Cell(x, y), x, y);
+}
+
+// The drawing clears the marks of the occupied cells it redraws, so a mark flags its cell.
+inline void ParticleWorld::SetParticleUpdateStatus(int x, int y, bool status) {
+    if (!Inside(x, y)) return;
+    const size_t i = Cell(x, y);
+    particles.MarkChanged(i);
+    particles.marks()[i] = status ? 1 : 0;
+}
+
+inline Vec2i ParticleWorld::ChunkAtPosition(int x, int y) const {
+    return {x / chunkWidth, y / chunkHeight};
+}
+
+inline bool ParticleWorld::WasChunkUpdated(int x, int y) const {
+    if (!Inside(x, y)) return false;
+    const Chunk& c = ChunkOf(x, y);
+    return c.updatedLastFrame || c.updated;
+}
+
+}  // namespace sandsmash
