@@ -410,12 +410,16 @@ void MagicBeamScriptKosmar::ShootBeamInDir(Vec3 start, Vec3 dir) {
     }
 }
 
+// A check every half second while the beam is on. One routine that loops is
+// the same chain as one that starts its successor and ends, without a call
+// of itself (which never nested: each waits before the next starts).
 Routine MagicBeamScriptKosmar::LasetStart() {
-    RaycastHit h;
-    if (CameraRay(h, 1000))
-        if (MagicFireProjectileKosmar* c = Controller()) SetActive(c->HitScatterParticle, true);
-    co_await Wait(0.5);
-    StartRoutine(LasetStart());
+    for (;;) {
+        RaycastHit h;
+        if (CameraRay(h, 1000))
+            if (MagicFireProjectileKosmar* c = Controller()) SetActive(c->HitScatterParticle, true);
+        co_await Wait(0.5);
+    }
 }
 
 void MagicBeamScriptKosmar::OnMouseUpClick() {

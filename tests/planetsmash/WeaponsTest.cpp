@@ -357,9 +357,15 @@ TEST_F(WeaponsTest, ABeamTouchBurnsThePartOnItsRayOncePerTouch) {
     EXPECT_NEAR(lr->material->mainTextureOffset.x, -8.0f / 60, 1e-4f) << "scrolled once, for one shot";
     Frames(40);
     EXPECT_TRUE(scatter->activeSelf()) << "the half-second check found the planet";
+    scatter->SetActive(false);
+    Frames(32);
+    EXPECT_TRUE(scatter->activeSelf()) << "the check runs again half a second later";
     Input::FeedPointerUp(0);
     Frames(2);
     EXPECT_FALSE(line->activeSelf());
+    scatter->SetActive(false);
+    Frames(40);
+    EXPECT_FALSE(scatter->activeSelf()) << "the checks stop with the beam";
 
     // The next touch passes the burnt part (its collider is off) and burns the next.
     Touch({270, 480});
