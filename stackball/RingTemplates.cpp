@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kPartMass = 8.0f;
+constexpr int kMaxLevel = 1000000;
 
 struct ShapeName {
     const char* name;
@@ -60,13 +61,16 @@ RingSet BuiltIn() {
         return RingTheme{name, shape, height, std::move(v)};
     };
     set.themes = {
-        theme("Discs", RingShape::Disc, 0.2f, {{8, {4}}, {8, {1, 5}}, {10, {2, 3, 7}}, {10, {0, 1, 5, 6}}}),
-        theme("Petals", RingShape::Petal, 0.2f, {{6, {3}}, {8, {2, 6}}, {8, {0, 3, 5}}, {9, {0, 2, 5, 7}}}),
+        theme("Discs", RingShape::Disc, 0.2f,
+              {{12, {3, 4}, {4, 12}}, {12, {3, 4, 2}, {3, 7, 14}}, {12, {3, 4, 2, 5}, {}}, {12, {3, 4, 2, 5, 1}, {}}}),
+        theme("Petals", RingShape::Petal, 0.2f,
+              {{8, {2}, {5}}, {8, {2, 3}, {4, 10}}, {8, {2, 3, 1}, {}}, {8, {2, 3, 1, 4}, {}}}),
         theme("Hexagons", RingShape::Hexagon, 0.22f,
-              {{6, {0}}, {12, {3, 4, 9}}, {12, {1, 2, 7, 8}}, {12, {0, 1, 4, 5, 8, 9}}}),
+              {{12, {0, 1}, {4, 12}}, {12, {0, 1, 11}, {3, 8, 15}}, {12, {0, 1, 11, 2}, {}}, {12, {0, 1, 11, 2, 10}, {}}}),
         theme("Columns", RingShape::Cylinder, 0.3f,
-              {{8, {6}}, {10, {2, 7}}, {10, {0, 4, 5}}, {12, {1, 2, 6, 9, 10}}}),
-        theme("Stars", RingShape::Spike, 0.2f, {{8, {2}}, {8, {3, 7}}, {10, {1, 4, 8}}, {10, {0, 2, 5, 6, 8}}}),
+              {{10, {6, 7}, {4, 13}}, {10, {6, 7, 5}, {3, 8, 16}}, {10, {6, 7, 5, 8}, {}}, {10, {6, 7, 5, 8, 4}, {}}}),
+        theme("Stars", RingShape::Spike, 0.2f,
+              {{10, {1, 2}, {5, 12}}, {10, {1, 2, 0}, {3, 9, 15}}, {10, {1, 2, 0, 3}, {}}, {10, {1, 2, 0, 3, 9}, {}}}),
     };
     return set;
 }
@@ -163,6 +167,21 @@ bool Parse(const std::string& text, RingSet& out, std::string& error) {
                 }
                 variant.deadly.push_back(jd.get<int>());
             }
+            if (jv.contains("from")) {
+                const auto& jf = jv["from"];
+                if (!jf.is_array() || jf.size() != variant.deadly.size()) {
+                    error = vf + ".from: expected an array of levels, one per deadly segment";
+                    return false;
+                }
+                for (size_t d = 0; d < jf.size(); ++d) {
+                    if (!jf[d].is_number_integer() || jf[d].get<long long>() < 1 || jf[d].get<long long>() > kMaxLevel) {
+                        error = vf + ".from[" + std::to_string(d) + "]: expected a level from 1 to " +
+                                std::to_string(kMaxLevel);
+                        return false;
+                    }
+                    variant.from.push_back(jf[d].get<int>());
+                }
+            }
             if (int(variant.deadly.size()) >= variant.segments) {
                 error = vf + ".deadly: at least one segment must be breakable";
                 return false;
@@ -190,6 +209,13 @@ RingSet Load(const std::string& path) {
         return BuiltIn();
     }
     return set;
+}
+
+std::vector<int> DeadlyAt(const RingVariant& variant, int level) {
+    std::vector<int> dark;
+    for (size_t d = 0; d < variant.deadly.size(); ++d)
+        if (d >= variant.from.size() || variant.from[d] <= level) dark.push_back(variant.deadly[d]);
+    return dark;
 }
 
 std::shared_ptr<Mesh> PartMesh(const RingSet& set, const RingTheme& theme, int segment, int segments) {
@@ -263,7 +289,7 @@ std::shared_ptr<Mesh> PartMesh(const RingSet& set, const RingTheme& theme, int s
 
 }  // namespace RingData
 
-std::vector<std::string> RegisterRingTemplates(const RingSet& set, const RingMaterials& materials) {
+std::vector<std::string> RegisterRingTemplates(const RingSet& set, const RingMaterials& materials, int level) {
     Engine* engine = Engine::Current();
     std::vector<std::string> names;
     for (size_t t = 0; t < set.themes.size(); ++t) {
@@ -275,8 +301,9 @@ std::vector<std::string> RegisterRingTemplates(const RingSet& set, const RingMat
                 bool deadly;
             };
             std::vector<Part> parts;
+            const std::vector<int> dark = RingData::DeadlyAt(variant, level);
             for (int s = 0; s < variant.segments; ++s) {
-                bool deadly = std::find(variant.deadly.begin(), variant.deadly.end(), s) != variant.deadly.end();
+                bool deadly = std::find(dark.begin(), dark.end(), s) != dark.end();
                 parts.push_back({RingData::PartMesh(set, theme, s, variant.segments), deadly});
             }
             std::string name = "Ring" + theme.name + std::to_string(vi);

@@ -406,11 +406,14 @@ void BuildStackBall(SceneBuild&) {
     auto rimMat = Material::Create(Theme::gold);
     rimMat->specular = 0.5f;
 
+    // The rings as they are on the level this load plays (the tower builder reads the same key).
+    const int level = PreferenceStore::Instance().GetInt("Level", 1);
     RingSet rings = RingData::Load(RingData::DefaultPath());
     if (StackBallOptions::noDeadlyParts)
         for (auto& theme : rings.themes)
-            for (auto& v : theme.variants) v.deadly.clear();
-    std::vector<std::string> ringTemplates = RegisterRingTemplates(rings, {plateMat, deadMat, platformMat, rimMat});
+            for (auto& v : theme.variants) v.deadly.clear(), v.from.clear();
+    std::vector<std::string> ringTemplates =
+        RegisterRingTemplates(rings, {plateMat, deadMat, platformMat, rimMat}, level);
     RegisterEffects();
 
     // ---- camera, light and backdrop ----
@@ -449,7 +452,6 @@ void BuildStackBall(SceneBuild&) {
     Player* player = ball->GetComponent<Player>();
 
     // ---- the column and the tower builder ----
-    const int level = PreferenceStore::Instance().GetInt("Level", 1);
     const float depth = float(level + (level >= 10 ? 0 : 7));
     GameObject* column = GameObject::Create("Column");
     column->AddComponent<Rotator>()->speed = 100;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/Mesh.h"
 #include "stackball/RingTemplates.h"
@@ -38,7 +40,57 @@ TEST_F(RingDataTest, TheShippedDescriptionHasFiveThemesWhoseDeadlyPartsGrowWithT
         for (size_t v = 0; v < 4; ++v) {
             EXPECT_EQ(builtIn.themes[t].variants[v].segments, set.themes[t].variants[v].segments);
             EXPECT_EQ(builtIn.themes[t].variants[v].deadly, set.themes[t].variants[v].deadly);
+            EXPECT_EQ(builtIn.themes[t].variants[v].from, set.themes[t].variants[v].from);
         }
+}
+
+// The first levels teach: levels 1 and 2 (variants 0 and 1) have no dark part,
+// dark parts only grow with the level, and every dark set of a theme is one arc
+// of neighbouring segments inside the next one, so the arcs of a tower's rings
+// (whatever variants it draws) line up along its spiral.
+TEST_F(RingDataTest, DarkArcsStartAfterTheFirstLevelsGrowWithTheLevelAndLineUp) {
+    RingSet set;
+    std::string error;
+    ASSERT_TRUE(RingData::Parse(ReadShipped(), set, error)) << error;
+    auto contiguous = [](std::vector<int> dark, int n) {
+        if (dark.empty()) return true;
+        std::vector<bool> on(size_t(n), false);
+        for (int d : dark) on[size_t(d)] = true;
+        int starts = 0;  // segments that are dark after a light one, around the ring
+        for (int s = 0; s < n; ++s) starts += on[size_t(s)] && !on[size_t((s + n - 1) % n)];
+        return starts == 1 || int(dark.size()) == n;
+    };
+    auto within = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (int d : a)
+            if (std::find(b.begin(), b.end(), d) == b.end()) return false;
+        return true;
+    };
+    for (const RingTheme& t : set.themes) {
+        const int n = t.variants[0].segments;
+        for (const RingVariant& v : t.variants) EXPECT_EQ(v.segments, n) << t.name;
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_TRUE(RingData::DeadlyAt(t.variants[size_t(v)], 1).empty()) << t.name << " variant " << v;
+            EXPECT_TRUE(RingData::DeadlyAt(t.variants[size_t(v)], 2).empty()) << t.name << " variant " << v;
+        }
+        for (size_t v = 0; v < 4; ++v) {
+            std::vector<int> last;
+            for (int level = 1; level <= 120; ++level) {
+                std::vector<int> dark = RingData::DeadlyAt(t.variants[v], level);
+                EXPECT_TRUE(within(last, dark)) << t.name << " variant " << v << " level " << level;
+                EXPECT_TRUE(contiguous(dark, n)) << t.name << " variant " << v << " level " << level;
+                last = dark;
+            }
+            if (v > 0) EXPECT_TRUE(within(t.variants[v - 1].deadly, t.variants[v].deadly)) << t.name << " variant " << v;
+        }
+        EXPECT_FALSE(RingData::DeadlyAt(t.variants[1], 20).empty()) << t.name << ": dark parts by level 20";
+    }
+    // Without levels every deadly segment is dark from the first level on.
+    RingVariant plain{8, {4, 5}, {}};
+    EXPECT_EQ(RingData::DeadlyAt(plain, 1), (std::vector<int>{4, 5}));
+    RingVariant staged{8, {4, 5}, {3, 9}};
+    EXPECT_TRUE(RingData::DeadlyAt(staged, 2).empty());
+    EXPECT_EQ(RingData::DeadlyAt(staged, 3), (std::vector<int>{4}));
+    EXPECT_EQ(RingData::DeadlyAt(staged, 9), (std::vector<int>{4, 5}));
 }
 
 TEST_F(RingDataTest, MalformedDescriptionsNameTheField) {
@@ -57,10 +109,16 @@ TEST_F(RingDataTest, MalformedDescriptionsNameTheField) {
         {"[1, 2]", "the top level is not an object"},
         {R"({"themes": []})", "themes: expected an array of 5 themes"},
         {replace(R"("shape": "petal")", R"("shape": "blob")"), "themes[1].shape: \"blob\" is not one of"},
-        {replace(R"("segments": 8, "deadly": [4])", R"("segments": 2, "deadly": [])"),
+        {replace(R"("segments": 12, "deadly": [3, 4], "from": [4, 12])", R"("segments": 2, "deadly": [])"),
          "themes[0].variants[0].segments: expected a whole number from 3 to 24"},
-        {replace(R"("deadly": [4])", R"("deadly": [8])"), "themes[0].variants[0].deadly[0]: expected a segment number from 0 to 7"},
-        {replace(R"("deadly": [4])", R"("deadly": "4")"), "themes[0].variants[0].deadly: expected an array"},
+        {replace(R"("deadly": [3, 4], "from")", R"("deadly": [12, 4], "from")"),
+         "themes[0].variants[0].deadly[0]: expected a segment number from 0 to 11"},
+        {replace(R"("deadly": [3, 4], "from": [4, 12])", R"("deadly": "4")"), "themes[0].variants[0].deadly: expected an array"},
+        {replace(R"("from": [4, 12])", R"("from": [4])"),
+         "themes[0].variants[0].from: expected an array of levels, one per deadly segment"},
+        {replace(R"("from": [4, 12])", R"("from": 4)"), "themes[0].variants[0].from: expected an array of levels"},
+        {replace(R"("from": [4, 12])", R"("from": [4, 0])"), "themes[0].variants[0].from[1]: expected a level from 1 to"},
+        {replace(R"("from": [4, 12])", R"("from": [4, 1.5])"), "themes[0].variants[0].from[1]: expected a level from 1 to"},
         {replace(R"("height": 0.2,)", R"("height": "tall",)"), "themes[0].height: expected a number"},
         {replace(R"("outerRadius": 1.55)", R"("outerRadius": 0.5)"), "outerRadius: must be at least 0.1 more"},
     };
