@@ -114,17 +114,21 @@ void Loader::Awake() {
     lastLevelIndex = Prefs().GetInt(kLastLevelKey, 0);
     // The load waits for the next frame: asked for while the engine is still
     // swapping in the scene that holds this loader (or, outside a frame, in
-    // the middle of waking it) it would cut that swap short.
-    Invoke("LastLevel", 0, [this] { LastLevel(); });
+    // the middle of waking it) it would cut that swap short. A duplicate is
+    // gone by then, so the registered loader, which stays, makes the call with
+    // the index this one read.
+    Loader* runner = instance.Get() ? instance.Get() : this;
+    const int index = ContinueIndex();
+    runner->Invoke("LastLevel", 0, [index] { Engine::Current()->LoadScene(index); });
 }
 
 void Loader::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
 }
 
-void Loader::LastLevel() {
-    Engine::Current()->LoadScene(lastLevelIndex > lastScene ? GameManager::kEndlessIndex : lastLevelIndex);
-}
+int Loader::ContinueIndex() const { return lastLevelIndex > lastScene ? GameManager::kEndlessIndex : lastLevelIndex; }
+
+void Loader::LastLevel() { Engine::Current()->LoadScene(ContinueIndex()); }
 
 int Loader::NextIndex(int level) const {
     // Past the last hand-made level comes the endless one (build index 12),

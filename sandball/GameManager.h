@@ -82,6 +82,8 @@ public:
     void LastLevel();
     void NextLevel();
     void Restart();
+    // The build index LastLevel opens.
+    int ContinueIndex() const;
     // The build index NextLevel opens after `level`.
     int NextIndex(int level) const;
 

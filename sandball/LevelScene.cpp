@@ -32,6 +32,7 @@
 #include "sandball/RegionGenerator.h"
 #include "sandball/SandBallAssets.h"
 #include "sandball/Shop.h"
+#include "shell/GameCatalogue.h"
 #include "shell/SceneLoader.h"
 #include "shell/SceneName.h"
 
@@ -946,7 +947,9 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     GameObject* logo = ui::CreateUiObject(menu, "Logo");
     logo->tag = "Logo";
     logo->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 80}, {800, 130});
-    ui::Text* logoText = Label(logo, "Title", "SAND BALLS", 104, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {800, 130});
+    // The mode's title as the collection's menus word it.
+    const GameInfo* game = FindGame(SceneName::Loader);
+    ui::Text* logoText = Label(logo, "Title", game ? game->title : "", 104, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {800, 130});
     logoText->shadow = true;
     auto menuCtl = std::make_shared<AnimatorController>();
     menuCtl->Bool("Show", true);
