@@ -5,7 +5,9 @@
 // allocs_per_step (heap allocations during the timed steps; must be 0).
 // Cases: churn (60 % random fill, half sand, half water, from the start),
 // settled (the same world after 3000 steps), asleep (a full grid: every chunk
-// asleep) and reactive (solid, fire, corruption, acid and water).
+// asleep) and reactive (solid, fire, corruption, acid and water), in the exact
+// mode on one thread; and churn in the parallel mode with a threads argument
+// (wall time: ns_per_cell and ms_per_step are per step of the whole world).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,11 +15,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "sandsim/ParticleObjectDefaults.h"
 #include "sandsim/SandWorld.h"
+#include "sandsim/WorkerPool.h"
 
 // Every allocation of the program is counted, so a step that allocates shows up.
 static std::atomic<long long> g_allocations{0};
@@ -105,6 +109,7 @@ void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
     }
     const double cells = double(size) * size;
     state.counters["ns_per_cell"] = totalNs / (double(steps) * cells);
+    state.counters["ms_per_step"] = totalNs / double(steps) / 1e6;
     state.counters["awake_chunks"] = awake / double(steps);
     state.counters["allocs_per_step"] = double(allocations) / double(steps);
 }
@@ -148,6 +153,16 @@ void BM_Reactive(benchmark::State& state, int size) {
 
 void BM_Churn(benchmark::State& state, int size) { TimeSteps(state, size, Churn); }
 
+// Churn in the parallel mode on a pool of `threads` (the caller counts as one).
+void BM_ChurnParallel(benchmark::State& state, int size, int threads) {
+    auto pool = std::make_shared<WorkerPool>(threads);
+    TimeSteps(state, size, [&](Materials& m, int size) {
+        auto b = Churn(m, size);
+        b->UseParallel(pool, 20240603);
+        return b;
+    });
+}
+
 const bool registered = [] {
     using benchmark::RegisterBenchmark;
     RegisterBenchmark("churn/100x100", BM_Churn, 100)->Unit(benchmark::kMillisecond);
@@ -157,6 +172,16 @@ const bool registered = [] {
     RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);
+    for (int threads : {1, 2, 4, 8, 15})
+        RegisterBenchmark(("parallel_churn/2000x2000/threads:" + std::to_string(threads)).c_str(),
+                          BM_ChurnParallel, 2000, threads)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (int threads : {1, 8})
+        RegisterBenchmark(("parallel_churn/4000x4000/threads:" + std::to_string(threads)).c_str(),
+                          BM_ChurnParallel, 4000, threads)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

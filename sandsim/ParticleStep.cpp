@@ -11,6 +11,7 @@
 
 #include "engine/core/Random.h"
 #include "sandsim/ParticleWorld.h"
+#include "sandsim/WorkerPool.h"
 
 namespace sandsmash {
 
@@ -161,7 +162,7 @@ inline void ParticleWorld::MoveInside(int x, int y, int nx, int ny, uint8_t type
     ParticleCounters& to = counters[i1];
     const int32_t fresh = spreads ? LessOne(from.freshSpread) : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
-    if (waitFrames > 0) waiters_ = true;
+    if (waitFrames > 0 && !waiters_) waiters_ = true;
     const int32_t left = LessOne(from.lifeTime);
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
     if (scanStamp_ != 0) {
@@ -176,8 +177,8 @@ inline void ParticleWorld::MoveInside(int x, int y, int nx, int ny, uint8_t type
     to.totalLifeTime = life;
     to.lifeTime = mortal ? left : life;
     from = ParticleCounters{};
-    particles.MarkChanged(i0);
-    particles.MarkChanged(i1);
+    MarkCell(i0);
+    MarkCell(i1);
     types[i1] = type;
     marks[i1] = 1;
     types[i0] = 0;
@@ -287,7 +288,7 @@ struct ParticleShapes {
             }
             r = RangeInclusive(rng, lo, hi);
             ++i;
-            if (i > r) break;
+            if (i > r || i > g.reach_) break;
         }
         MoveLiquid(g, pos, m->type, (i - 1) * dir, rng);
         return true;
@@ -603,7 +604,7 @@ void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
     // Both counters show in the colour, so the cell is redrawn.
     if ((hot & kMortal) && c.lifeTime >= 1) {
         --c.lifeTime;
-        particles.MarkChanged(i);
+        MarkCell(i);
         UpdateSurroundingChunksNoCheck(x, y);
     }
 
@@ -611,7 +612,7 @@ void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
         if (c.freshSpread >= 1) {
             UpdateSurroundingChunksNoCheck(x, y);
             --c.freshSpread;
-            particles.MarkChanged(i);
+            MarkCell(i);
         }
         // From the cell where the step began, even when the particle moved away.
         SpreadParticle(pos, m);
@@ -639,6 +640,15 @@ struct SimpleStep {
     const int32_t* chunkCol;
     int width, height;
     uint32_t stamp;
+    int reach;        // longest sideways slide
+    bool atomicMarks;  // change flags shared with other threads' chunks
+
+    [[gnu::always_inline]] void Changed(size_t i) const {
+        if (__builtin_expect(atomicMarks, 0))
+            __atomic_fetch_or(&changed[i >> 6], uint64_t{1} << (i & 63), __ATOMIC_RELAXED);
+        else
+            changed[i >> 6] |= uint64_t{1} << (i & 63);
+    }
 
     explicit SimpleStep(ParticleWorld& g)
         : types(g.particles.types()),
@@ -653,7 +663,9 @@ struct SimpleStep {
           chunkCol(g.chunkCol_.data()),
           width(g.simWidth),
           height(g.simHeight),
-          stamp(g.scanStamp_) {}
+          stamp(g.scanStamp_),
+          reach(g.reach_),
+          atomicMarks(g.atomicMarks_) {}
 
 
     [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
@@ -683,8 +695,8 @@ struct SimpleStep {
         to.totalLifeTime = life;
         to.lifeTime = life;
         counters[i0] = ParticleCounters{};
-        changed[i0 >> 6] |= uint64_t{1} << (i0 & 63);
-        changed[i1 >> 6] |= uint64_t{1} << (i1 & 63);
+        Changed(i0);
+        Changed(i1);
         types[i1] = type;
         marks[i1] = 1;
         types[i0] = 0;
@@ -717,7 +729,7 @@ struct SimpleStep {
             }
             r = rng.Range(lo, end);
             ++k;
-            if (k > r) break;
+            if (k > r || k > reach) break;
         }
         const int nx = x + (k - 1) * dir;
         const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(nx - x));
@@ -802,15 +814,29 @@ struct SimpleStep {
 void ParticleWorld::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
-    const int width = simWidth, height = simHeight;
-    const int chunkCols = chunks.width();
-    const int32_t* chunkCol = chunkCol_.data();
     if (++lastStamp_ == 0) {
         std::fill(crossStamp_.begin(), crossStamp_.end(), 0u);
         lastStamp_ = 1;
     }
     scanStamp_ = lastStamp_;
     // The planes keep their place during the step (nothing here resizes the grid).
+    if (pool_) {
+        ParallelScan();
+    } else {
+        ExactScan();
+    }
+    scanStamp_ = 0;
+    DrawParticles();
+    ChunkUpdateStep();
+    ++stepCount_;
+}
+
+// The scan of the exact mode: every row of the grid bottom-up, left to right,
+// one random stream, sleeping chunks passed cell by cell as the rule reads.
+void ParticleWorld::ExactScan() {
+    const int width = simWidth, height = simHeight;
+    const int chunkCols = chunks.width();
+    const int32_t* chunkCol = chunkCol_.data();
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
     const ParticleCounters* const counters = particles.counters();
@@ -867,10 +893,113 @@ void ParticleWorld::ParticlePhysicsStep() {
             }
         }
     }
-    scanStamp_ = 0;
-    DrawParticles();
-    ChunkUpdateStep();
-    ++stepCount_;
+}
+
+// ---------------------------------------------------------------- parallel mode
+
+namespace {
+
+// A chunk's stream seed from the world's seed, the step and the chunk (splitmix64).
+uint32_t ChunkSeed(uint32_t seed, int64_t step, int cx, int cy) {
+    uint64_t z = (uint64_t{seed} << 32) ^ static_cast<uint64_t>(step) * 0x9E3779B97F4A7C15ull ^
+                 (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 20 | static_cast<uint32_t>(cy)) *
+                     0xD1B54A32D192ED03ull;
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<uint32_t>(z >> 32) ^ static_cast<uint32_t>(z);
+}
+
+}  // namespace
+
+bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed) {
+    if (!setUp_) Setup();
+    if (!pool || !runnable_) {
+        UseExact();
+        return false;
+    }
+    pool_ = std::move(pool);
+    parallelSeed_ = seed;
+    reach_ = chunkWidth;
+    atomicMarks_ = pool_->threads() > 1;
+    const int cols = chunks.width(), rows = chunks.height();
+    for (auto& list : passGroups_) list.clear();
+    for (int gy = 0; gy * 2 < rows; ++gy)
+        for (int gx = 0; gx * 2 < cols; ++gx)
+            passGroups_[(gx & 1) | (gy & 1) << 1].push_back(static_cast<uint32_t>(gx * 2) |
+                                                            static_cast<uint32_t>(gy * 2) << 16);
+    return true;
+}
+
+void ParticleWorld::UseExact() {
+    pool_.reset();
+    reach_ = INT32_MAX;
+    atomicMarks_ = false;
+}
+
+void ParticleWorld::ParallelScan() {
+    for (const std::vector<uint32_t>& groups : passGroups_) {
+        auto step = [&](int k) { StepGroup(groups[static_cast<size_t>(k)]); };
+        pool_->For(static_cast<int>(groups.size()), step);
+    }
+}
+
+void ParticleWorld::StepGroup(uint32_t group) {
+    const int cx0 = static_cast<int>(group & 0xffffu), cy0 = static_cast<int>(group >> 16);
+    const int cols = chunks.width(), rows = chunks.height();
+    for (int cy = cy0; cy < cy0 + 2 && cy < rows; ++cy)
+        for (int cx = cx0; cx < cx0 + 2 && cx < cols; ++cx) {
+            if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx])) continue;
+            RandomSource source(ChunkSeed(parallelSeed_, stepCount_, cx, cy));
+            chunkSource_ = &source;
+            ScanChunk(cx, cy, source);
+            chunkSource_ = nullptr;
+        }
+}
+
+// One awake chunk, rows bottom-up, as the exact scan treats the cells of an awake chunk.
+void ParticleWorld::ScanChunk(int cx, int cy, RandomSource& source) {
+    const int width = simWidth;
+    const int x0 = cx * chunkWidth, x1 = std::min(width, x0 + chunkWidth);
+    const int y0 = cy * chunkHeight, y1 = std::min(simHeight, y0 + chunkHeight);
+    uint8_t* const types = particles.types();
+    uint8_t* const marks = particles.marks();
+    const ParticleCounters* const counters = particles.counters();
+    const bool checkWait = waiters_ || particles.mayWait();
+    const SimpleStep simple(*this);
+    RandomStream rng(source);
+    for (int y = y0; y < y1; ++y) {
+        const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* const rowTypes = types + rowStart;
+        uint8_t* const rowMarks = marks + rowStart;
+        for (int x = x0; x < x1;) {
+            const int end = std::min(x1, x + 32);
+            uint32_t bits = Busy(rowTypes + x, rowMarks + x, end - x);
+            const int xs = x;
+            x = end;
+            while (bits != 0) {
+                const int px = xs + __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (rowMarks[px]) {
+                    rowMarks[px] = 0;
+                    continue;
+                }
+                if (rowTypes[px] == 0) continue;
+                const size_t i = rowStart + static_cast<size_t>(px);
+                if (checkWait && counters[i].framesWaited > 0) {
+                    --particles.counters()[i].framesWaited;
+                    MarkAround(px, y);
+                    continue;
+                }
+                const uint8_t type = rowTypes[px];
+                if (hot_[type] & kSimple)
+                    simple.Particle(*this, simple_[type], i, px, y, rng);
+                else
+                    rng.Outside([&] { ProcessParticle(i, px, y); });
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- drawing

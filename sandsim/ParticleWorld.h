@@ -41,6 +41,7 @@
 namespace sandsmash {
 
 class MaterialLibrary;
+class WorkerPool;
 
 class ParticleWorld {
 public:
@@ -97,7 +98,26 @@ public:
     // so a scene's draws keep one sequence.
     RandomSource random;
     void UseEngineRandom() { source_ = &Random::Source(); }
-    RandomSource& Rng() { return *source_; }
+    RandomSource& Rng() {
+        if (RandomSource* chunk = chunkSource_) return *chunk;  // a chunk's stream in parallel mode
+        return *source_;
+    }
+
+    // Parallel mode (off by default; the exact mode is the order and random
+    // sequence described above). The step runs the chunks on `pool` in four
+    // passes over a checkerboard of 2x2-chunk groups, so that no two groups of
+    // one pass are less than two chunks apart: a group's particles reach only
+    // its own chunks and the ring around them, which no other group of the pass
+    // touches. Within a group the chunks go bottom row first, left to right,
+    // each scanned bottom-up and drawing from its own stream, seeded from
+    // `seed`, the step number and the chunk's position; so the world is the
+    // same for any number of threads. The rules are the same rules; only the
+    // order, the random streams and two limits differ: a sideways slide stops
+    // after chunkWidth cells, and a sleeping chunk is passed whole. False (and
+    // exact mode kept) when the world cannot be stepped.
+    bool UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed);
+    void UseExact();
+    bool parallel() const { return pool_ != nullptr; }
 
     // The timing: adds `frameSeconds` to the accumulator `minStepTime` and runs
     // a step for every `minStep` it holds, paying `maxStep` per step after a
@@ -193,6 +213,25 @@ private:
     Rgba CellColor(size_t i, const ParticleObject* m, int x, int y) const;
 
     RandomSource* source_ = &random;
+    static inline thread_local RandomSource* chunkSource_ = nullptr;
+    std::shared_ptr<WorkerPool> pool_;
+    uint32_t parallelSeed_ = 0;
+    // Longest sideways slide (cells): unbounded in exact mode.
+    int reach_ = INT32_MAX;
+    // Change flags of cells of different chunks share words: set atomically in parallel mode.
+    bool atomicMarks_ = false;
+    void MarkCell(size_t i) {
+        if (__builtin_expect(atomicMarks_, 0))
+            __atomic_fetch_or(&particles.changed()[i >> 6], uint64_t{1} << (i & 63), __ATOMIC_RELAXED);
+        else
+            particles.MarkChanged(i);
+    }
+    // The groups of each pass (column | row << 16 of the group's first chunk).
+    std::vector<uint32_t> passGroups_[4];
+    void ExactScan();
+    void ParallelScan();
+    void StepGroup(uint32_t group);
+    void ScanChunk(int cx, int cy, RandomSource& source);
     bool warnedStepTime_ = false;
     int64_t stepCount_ = 0;
     // Material by cell type: entry 0 is the air material, entry t the material of type t.
@@ -327,7 +366,7 @@ inline void ParticleWorld::Spawn(size_t i, int x, int y, uint8_t type, bool wait
     const ParticleObject* m = byType_[type];
     const int32_t fresh = m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
-    if (wait && waitFrames > 0) waiters_ = true;
+    if (wait && waitFrames > 0 && !waiters_) waiters_ = true;
     const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const int32_t life = Rng().Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     MarkAround(x, y);
@@ -337,7 +376,7 @@ inline void ParticleWorld::Spawn(size_t i, int x, int y, uint8_t type, bool wait
     c.totalLifeTime = life;
     c.lifeTime = life;
     if (wait) c.framesWaited = waitFrames;
-    particles.MarkChanged(i);
+    MarkCell(i);
     types[i] = type;
 }
 
@@ -346,7 +385,7 @@ inline void ParticleWorld::Vacate(size_t i, int x, int y) {
     ParticleCounters& c = particles.counters()[i];
     uint8_t* types = particles.types();
     c = ParticleCounters{};
-    particles.MarkChanged(i);
+    MarkCell(i);
     types[i] = 0;
 }
 
@@ -370,7 +409,7 @@ inline void ParticleWorld::DeleteParticle(int x, int y) {
 inline void ParticleWorld::SetParticleUpdateStatus(int x, int y, bool status) {
     if (!Inside(x, y)) return;
     const size_t i = Cell(x, y);
-    particles.MarkChanged(i);
+    MarkCell(i);
     particles.marks()[i] = status ? 1 : 0;
 }
 

@@ -192,8 +192,12 @@ TEST_P(ExtremeCounters, FallingParticleKeepsItsCountersInRange) {
     Cell(10, 20).freshSpread = c.freshSpread;
     g.ParticlePhysicsStep();
     ASSERT_EQ(TypeAt(10, 19), type);
-    if (c.mortal) EXPECT_EQ(Cell(10, 19).lifeTime, c.lifeAfter);
-    if (c.spreads) EXPECT_EQ(Cell(10, 19).freshSpread, c.freshAfter);
+    if (c.mortal) {
+        EXPECT_EQ(Cell(10, 19).lifeTime, c.lifeAfter);
+    }
+    if (c.spreads) {
+        EXPECT_EQ(Cell(10, 19).freshSpread, c.freshAfter);
+    }
     for (int i = 0; i < 30; ++i) g.ParticlePhysicsStep();
     EXPECT_EQ(Count(type), 1);
 }
