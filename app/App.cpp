@@ -146,6 +146,7 @@ bool AppRun::Start() {
     def.width = o.width;
     def.height = o.height;
     def.headless = o.headless;
+    def.pixelRatio = o.pixelRatio;
     std::string error;
     s.window = Window::Open(def, &error);
     if (s.window) {

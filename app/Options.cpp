@@ -53,6 +53,14 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& o, std::string&
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--pixel-ratio") {
+            double r;
+            if (!value(v)) return false;
+            if (!ParseFloat(v, r) || r < 0.5 || r > 8) {
+                error = "--pixel-ratio wants device pixels per CSS pixel from 0.5 to 8, not '" + v + "'";
+                return false;
+            }
+            o.pixelRatio = static_cast<float>(r);
         } else if (a == "--dt") {
             double d;
             if (!value(v)) return false;
@@ -116,6 +124,9 @@ std::string UsageText() {
 
   --headless          no window, no sound, fixed frame time
   --size WxH          drawable size in pixels (default 540x960)
+  --pixel-ratio R     device pixels per CSS pixel, as on a phone (e.g. 3 with --size
+                      1080x2340 for a 360x780 phone); default: the display's density,
+                      headless: unknown (the screen is taken for a phone it fits)
   --dt SECONDS        fixed frame time (default 1/60)
   --frames N          quit after N frames
   --seed N            seed the random source at start

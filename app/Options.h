@@ -9,6 +9,7 @@ namespace sandsmash {
 struct AppOptions {
     bool headless = false;
     int width = 540, height = 960;
+    float pixelRatio = 0;  // device pixels per CSS pixel; 0: the display's (unknown headless)
     float dt = 1.0f / 60.0f;
     bool dtGiven = false;
     long long frames = -1;    // -1: no limit

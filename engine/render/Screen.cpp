@@ -7,6 +7,7 @@ namespace sandsmash::Screen {
 namespace {
 int g_width = 540;
 int g_height = 960;
+float g_pixelRatio = 0;
 }  // namespace
 
 int width() { return g_width; }
@@ -15,5 +16,8 @@ void SetSize(int w, int h) {
     g_width = std::max(1, w);
     g_height = std::max(1, h);
 }
+
+float pixelRatio() { return g_pixelRatio; }
+void SetPixelRatio(float ratio) { g_pixelRatio = ratio > 0 && ratio <= 16 ? ratio : 0; }
 
 }  // namespace sandsmash::Screen

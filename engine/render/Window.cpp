@@ -5,6 +5,8 @@
 #include <emscripten/html5.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -57,8 +59,7 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
 
     std::unique_ptr<Window> w(new Window());
     w->headless_ = def.headless;
-    // Desktop GL first, then GLES; with multisampling first, then without.
-    std::vector<Attempt> attempts;
+    w->pixelRatio_ = def.pixelRatio;
 #ifdef __EMSCRIPTEN__
     // WebGL 2 is OpenGL ES 3.0; asking for desktop GL there would get the desktop shaders.
     const bool preferGles = true;
@@ -67,48 +68,74 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     const int msaa = emscripten_get_device_pixel_ratio() >= 2 ? 0 : def.msaa;
 #else
     const bool preferGles = def.preferGles;
-    const int msaa = def.msaa;
+    // A headless run draws on the software rasteriser, where 4x multisampling
+    // costs 1.7 to 2.7 times the frame.
+    const int msaa = def.headless ? 0 : def.msaa;
 #endif
-    const bool order[2] = {preferGles, !preferGles};
-    for (bool gles : order) {
-        if (msaa > 0) attempts.push_back({gles, msaa});
-        attempts.push_back({gles, 0});
-    }
     std::string lastError;
-    for (const Attempt& a : attempts) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
-        if (def.headless) flags |= SDL_WINDOW_HIDDEN;
-        w->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      def.width, def.height, flags);
-        if (!w->window_) {
-            lastError = SDL_GetError();
-            continue;
+    // Desktop GL first, then GLES; with multisampling first, then without.
+    auto create = [&](int samples) {
+        std::vector<Attempt> attempts;
+        const bool order[2] = {preferGles, !preferGles};
+        for (bool gles : order) {
+            if (samples > 0) attempts.push_back({gles, samples});
+            attempts.push_back({gles, 0});
         }
-        w->context_ = SDL_GL_CreateContext(w->window_);
-        if (!w->context_) {
-            lastError = SDL_GetError();
-            SDL_DestroyWindow(w->window_);
-            w->window_ = nullptr;
-            continue;
+        for (const Attempt& a : attempts) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+            if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
+            if (def.headless) flags |= SDL_WINDOW_HIDDEN;
+            w->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          def.width, def.height, flags);
+            if (!w->window_) {
+                lastError = SDL_GetError();
+                continue;
+            }
+            w->context_ = SDL_GL_CreateContext(w->window_);
+            if (!w->context_) {
+                lastError = SDL_GetError();
+                SDL_DestroyWindow(w->window_);
+                w->window_ = nullptr;
+                continue;
+            }
+            w->gles_ = a.gles;
+            w->samples_ = a.samples;
+            return;
         }
-        w->gles_ = a.gles;
-        break;
-    }
+    };
+    create(msaa);
     if (!w->context_)
         return fail("Cannot create an OpenGL 3.3 or OpenGL ES 3.0 context (" + lastError + ")");
+#ifndef __EMSCRIPTEN__
+    if (w->samples_ > 0) {
+        // A window on a software rasteriser (no GPU driver) draws without multisampling.
+        SDL_GL_MakeCurrent(w->window_, w->context_);
+        using GetStringFn = const unsigned char* (*)(unsigned);
+        auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* name = getString ? getString(GL_RENDERER) : nullptr;
+        if (name && IsSoftwareRenderer(reinterpret_cast<const char*>(name))) {
+            SDL_GL_DeleteContext(static_cast<SDL_GLContext>(w->context_));
+            SDL_DestroyWindow(w->window_);
+            w->context_ = nullptr;
+            w->window_ = nullptr;
+            create(0);
+            if (!w->context_)
+                return fail("Cannot create an OpenGL 3.3 or OpenGL ES 3.0 context (" + lastError + ")");
+        }
+    }
+#endif
     SDL_GL_MakeCurrent(w->window_, w->context_);
     const char* missing = nullptr;
     if (!gl::Load(&missing)) return fail(std::string("The OpenGL context lacks ") + missing);
@@ -120,8 +147,9 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     w->version_ = str(GL_VERSION);
     w->renderer_ = str(GL_RENDERER);
     w->UpdateScreenSize();
-    Log::Info("Window %dx%d, %s on %s%s", w->drawableWidth(), w->drawableHeight(), w->version_.c_str(),
-              w->renderer_.c_str(), def.headless ? " (headless)" : "");
+    Log::Info("Window %dx%d at pixel ratio %.2f, %s on %s, %d samples%s", w->drawableWidth(), w->drawableHeight(),
+              Screen::pixelRatio(), w->version_.c_str(), w->renderer_.c_str(), w->samples_,
+              def.headless ? " (headless)" : "");
     return w;
 }
 
@@ -144,7 +172,35 @@ int Window::drawableHeight() const {
     return h;
 }
 
-void Window::UpdateScreenSize() { Screen::SetSize(drawableWidth(), drawableHeight()); }
+bool Window::IsSoftwareRenderer(const std::string& r) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+        if (r.find(name) != std::string::npos) return true;
+    return false;
+}
+
+void Window::UpdateScreenSize() {
+    Screen::SetSize(drawableWidth(), drawableHeight());
+#ifdef __EMSCRIPTEN__
+    // The page's ratio changes with the browser's zoom.
+    Screen::SetPixelRatio(static_cast<float>(emscripten_get_device_pixel_ratio()));
+#else
+    float ratio = pixelRatio_;
+    if (ratio <= 0 && !headless_) {
+        // The window system's own scaling (drawable larger than the window), else
+        // the display's density over the desktop's 96 dpi, in quarter steps.
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        ratio = ww > 0 ? float(drawableWidth()) / float(ww) : 1.0f;
+        float dpi = 0;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (ratio < 1.25f && SDL_GetDisplayDPI(display < 0 ? 0 : display, &dpi, nullptr, nullptr) == 0 &&
+            dpi > 0)
+            ratio = std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 4.0f);
+        ratio = std::max(1.0f, ratio);
+    }
+    Screen::SetPixelRatio(ratio);
+#endif
+}
 
 void Window::Swap() {
     SDL_GL_SwapWindow(window_);

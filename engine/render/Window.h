@@ -22,7 +22,12 @@ struct WindowDef {
     bool headless = false;
     bool resizable = true;
     bool vsync = true;
-    int msaa = 4;      // samples; dropped when the driver refuses them
+    // Samples; dropped when the driver refuses them, in headless runs and on a
+    // software rasteriser (where they cost more than the whole frame otherwise).
+    int msaa = 4;
+    // Device pixels per CSS pixel; 0 takes the display's density (in a browser
+    // the page's ratio always wins), and stays unknown headless.
+    float pixelRatio = 0;
     bool preferGles = false;  // try OpenGL ES 3.0 before desktop GL (tests of the ES path)
 };
 
@@ -40,8 +45,11 @@ public:
     const std::string& glRenderer() const { return renderer_; }
     int drawableWidth() const;
     int drawableHeight() const;
-    // Reads the drawable size into Screen (call after a resize event).
+    // Reads the drawable size and the pixel ratio into Screen (call after a resize event).
     void UpdateScreenSize();
+    int samples() const { return samples_; }
+    // Mesa's software rasterisers (llvmpipe, softpipe, swrast) and the like.
+    static bool IsSoftwareRenderer(const std::string& glRenderer);
     void Swap();
 
 private:
@@ -50,6 +58,8 @@ private:
     void* context_ = nullptr;
     bool gles_ = false;
     bool headless_ = false;
+    int samples_ = 0;
+    float pixelRatio_ = 0;  // asked for; 0: the display's
     std::string version_, renderer_;
 };
 

@@ -2,10 +2,12 @@
 
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
 
@@ -50,12 +52,29 @@ Vec2 AnchorOf(AdPosition p) {
 
 void HouseAdsView::EnsureCanvas() {
     if (canvas_) return;
+    // Full-screen ads are laid out like the screens; banners in dp, as an ad
+    // network sizes them (kUnitsPerDp units a dp).
     GameObject* go = GameObject::Create("AdsCanvas", gameObject());
     go->layer = LayerMask::kUI;
     go->AddComponent<ui::RectTransform>();
-    go->AddComponent<ui::Canvas>()->sortingOrder = kSortingOrder;
+    auto* canvas = go->AddComponent<ui::Canvas>();
+    canvas->sortingOrder = kSortingOrder;
+    canvas->scaleMode = ui::Canvas::ScaleMode::FitPortrait;
     canvas_ = go->handle();
-    banners_ = ui::CreateUiObject(go, "Banners")->handle();
+    GameObject* bannerGo = GameObject::Create("BannerCanvas", gameObject());
+    bannerGo->layer = LayerMask::kUI;
+    bannerGo->AddComponent<ui::RectTransform>();
+    auto* bannerCanvas = bannerGo->AddComponent<ui::Canvas>();
+    bannerCanvas->sortingOrder = kSortingOrder - 1;
+    bannerCanvas->scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    bannerCanvas->constantScale = ui::PixelsPerDp() / kUnitsPerDp;
+    banners_ = ui::CreateUiObject(bannerGo, "Banners")->handle();
+}
+
+float HouseAdsView::TopBannerHeight(float dpHeight) {
+    // Never taller than the room every screen keeps for it.
+    const float roomPixels = (ui::kBannerRoom - 10) * ui::Canvas::PortraitScale();
+    return std::min(dpHeight * ui::PixelsPerDp(), roomPixels);
 }
 
 void HouseAdsView::LateUpdate() {
@@ -121,8 +140,8 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
 
     ui::Button* close = ui::CreateIconButton(root, "AdCloseButton",
                                              Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                             ui::ButtonStyle::Secondary, 130);
-    close->rect().Place({1, 1}, {-50, -80}, {130, 130});
+                                             ui::ButtonStyle::Secondary, 140);
+    close->rect().Place({1, 1}, {-50, -80}, {140, 140});
     close->onClick.AddListener([] { HouseAdsNetwork::Instance().CloseShowing(); });
     closeButton_ = close->gameObject()->handle();
 
@@ -157,17 +176,22 @@ void HouseAdsView::UpdateFullScreen(const ShowingAd& ad) {
     // A rewarded ad can always be closed (early: no reward); it moves aside for the countdown.
     close->SetActive(ad.canClose);
     if (ad.kind == FullScreenKind::Rewarded && counting)
-        close->GetComponent<ui::RectTransform>()->Place({0, 1}, {50, -80}, {110, 110});
+        close->GetComponent<ui::RectTransform>()->Place({0, 1}, {50, -80}, {140, 140});
     else
-        close->GetComponent<ui::RectTransform>()->Place({1, 1}, {-50, -80}, {130, 130});
+        close->GetComponent<ui::RectTransform>()->Place({1, 1}, {-50, -80}, {140, 140});
     if (GameObject* e = earned_.Get()) e->SetActive(ad.kind == FullScreenKind::Rewarded && ad.rewardGranted);
 }
 
 void HouseAdsView::SyncBanners() {
     GameObject* layer = banners_.Get();
     if (!layer) return;
+    // The screen's size or density may have changed (a rotation, the browser's zoom).
+    const float scale = ui::PixelsPerDp() / kUnitsPerDp;
+    auto* canvas = layer->parent() ? layer->parent()->GetComponent<ui::Canvas>() : nullptr;
+    if (canvas) canvas->constantScale = scale;
     std::vector<BannerDraw> draws = HouseAdsNetwork::Instance().VisibleBanners();
-    std::string key;
+    std::string key = std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + "@" +
+                      std::to_string(scale) + ";";
     for (const auto& b : draws)
         key += std::to_string(static_cast<int>(b.position)) + ":" + std::to_string(b.size.width) + "x" +
                std::to_string(b.size.height) + ":" + b.creative.title + ";";
@@ -176,8 +200,9 @@ void HouseAdsView::SyncBanners() {
     for (auto& child : layer->children()) Destroy(child.get());
     for (const auto& b : draws) {
         Vec2 anchor = AnchorOf(b.position);
-        float h = b.size.height * kUnitsPerDp;
         bool fullWidth = b.size.width <= 0;
+        float h = b.size.height * kUnitsPerDp;
+        if (fullWidth && anchor.y == 1) h = TopBannerHeight(float(b.size.height)) / scale;
         ui::Image* view = ui::CreateImage(layer, "Banner", Rgba::White(), fullWidth ? 0 : 24);
         view->sprite = Shapes::SpriteOf(
             Shapes::VerticalGradient(FromHex(b.creative.colorTop), FromHex(b.creative.colorBottom)));
@@ -195,12 +220,15 @@ void HouseAdsView::SyncBanners() {
             art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -60}, {340, 340});
             drawArt(art, b.creative, 320);
         }
+        // Texts of at least 12 dp (36 units); a short banner gives up its tagline.
+        const bool roomy = tall || h >= 170;
         Label(v, "Title", b.creative.title, tall ? 70 : 52, Rgba::White(), {0.5f, tall ? 0.0f : 0.5f},
-              {0, tall ? 190.0f : 14.0f}, {800, 90})
+              {0, tall ? 190.0f : roomy ? 22.0f : 0.0f}, {800, 80})
             ->shadow = true;
-        Label(v, "Tagline", b.creative.tagline, tall ? 40 : 32, Rgba::White().WithAlpha(0.9f),
-              {0.5f, tall ? 0.0f : 0.5f}, {0, tall ? 100.0f : -38.0f}, {820, 60}, false);
-        AdTag(v, {0, 1}, {16, -16}, tall ? 1.0f : 0.8f);
+        if (roomy)
+            Label(v, "Tagline", b.creative.tagline, tall ? 40 : 36, Rgba::White().WithAlpha(0.9f),
+                  {0.5f, tall ? 0.0f : 0.5f}, {0, tall ? 100.0f : -40.0f}, {820, 56}, false);
+        AdTag(v, {0, 1}, {12, -12}, 1.2f);
     }
 }
 

@@ -20,11 +20,14 @@ namespace sandsmash::ads {
 class HouseAdsView : public Component {
 public:
     static constexpr int kSortingOrder = 32000;
-    // Reference units per density-independent pixel (a 1080-wide layout of a 360 dp phone).
+    // Units of the banners' canvas per density-independent pixel.
     static constexpr float kUnitsPerDp = 3.0f;
 
     // Adds the game's illustration to a promotion (set by the game; may stay empty).
     static inline std::function<void(GameObject* parent, const HouseAdCreative& creative, float size)> drawArt;
+
+    // Screen pixels of a full-width top banner dpHeight dp tall.
+    static float TopBannerHeight(float dpHeight);
 
     void LateUpdate() override;
     const char* TypeName() const override { return "HouseAdsView"; }

@@ -207,12 +207,27 @@ void RectTransform::DumpFields(nlohmann::json& out) const {
 
 // ---------------------------------------------------------------- Canvas
 
+namespace {
+float FitScale(Vec2 reference) {
+    const float rw = std::max(1.0f, reference.x), rh = std::max(1.0f, reference.y);
+    const float s = std::min(Screen::width() / rw, Screen::height() / rh);
+    return s > 0 ? s : 1.0f;
+}
+constexpr Vec2 kReference{1080, 1920};
+}  // namespace
+
+float PixelsPerDp() {
+    const float ratio = Screen::pixelRatio();
+    return ratio > 0 ? ratio : 3.0f * FitScale(kReference);
+}
+
+float Canvas::PortraitScale() { return std::min(FitScale(kReference), PixelsPerDp() * kMaxUnitDp); }
+
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1.0f;
     float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
     if (scaleMode == ScaleMode::FitPortrait) {
-        const float s = std::min(Screen::width() / rw, Screen::height() / rh);
-        return s > 0 ? s : 1.0f;
+        return std::min(FitScale(referenceResolution), PixelsPerDp() * kMaxUnitDp);
     }
     float lw = std::log2(Screen::width() / rw), lh = std::log2(Screen::height() / rh);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

@@ -93,14 +93,35 @@ private:
     Affine2 ChildFrameToScreen(RectF& parentRect) const;
 };
 
+// Device pixels per density-independent (CSS) pixel: Screen::pixelRatio(), or,
+// while that is unknown, the ratio of a phone 360 dp wide whose 1080 x 1920 pixel
+// portrait reference fits the screen (3 times the fit of the reference).
+float PixelsPerDp();
+
+// Sizes in the units of a FitPortrait canvas. On any screen of at least 360 x 640
+// dp a unit is at least a third of a dp and at most half of one (see
+// Canvas::FitPortrait), so a control of kMinTouch units is at least 44 dp (the
+// thumb's size, about 7 mm) and a text of kMinText units at least 12 dp.
+constexpr float kMinTouch = 132;
+constexpr int kMinText = 36;
+// The band at the top of every screen kept free for the banner; the banner is
+// never drawn taller than kBannerRoom - 10 of these units.
+constexpr float kBannerRoom = 190;
+
 class Canvas : public Component {
 public:
-    // FitPortrait: the reference rectangle fits the screen (scale by the
-    // smaller ratio), so a tall phone gets a taller canvas and a landscape
-    // window the portrait layout, centred, at most kMaxFitAspect wide for its
-    // height, with bands at the sides (the games are portrait).
+    // FitPortrait: sized by physical size. The scale is that of the reference
+    // fitted to the screen (the smaller ratio) but at most kMaxUnitDp dp per
+    // unit, so a phone shows its controls at their physical size and a large
+    // window or tablet gets more room instead of larger controls. A tall phone
+    // gets a taller canvas and a landscape window the portrait layout, centred,
+    // at most kMaxFitAspect wide for its height, with bands at the sides (the
+    // games are portrait).
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, FitPortrait };
     static constexpr float kMaxFitAspect = 0.75f;
+    static constexpr float kMaxUnitDp = 0.5f;
+    // The scale of a FitPortrait canvas of the 1080 x 1920 reference on this screen.
+    static float PortraitScale();
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;  // 0 matches width, 1 height

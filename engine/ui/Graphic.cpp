@@ -119,11 +119,10 @@ int VerticalOf(TextAnchor a) {  // 0 top, 1 middle, 2 bottom
 }
 }  // namespace
 
-const Text::Raster& Text::Rasterise(float canvasScale, const RectF& r) {
+int Text::DrawnPixelSize(float canvasScale, const RectF& r) const {
     int px = std::max(1, static_cast<int>(std::lround(fontSize * canvasScale)));
-    int wrapPx = wrap ? std::max(1, static_cast<int>(r.width * canvasScale)) : 0;
-    TextAlign align = HorizontalOf(alignment);
     if (bestFit) {
+        const int wrapPx = wrap ? std::max(1, static_cast<int>(r.width * canvasScale)) : 0;
         int minPx = std::max(1, static_cast<int>(std::lround(minSize * canvasScale)));
         float maxW = r.width * canvasScale + 0.5f, maxH = r.height * canvasScale + 0.5f;
         while (px > minPx) {
@@ -132,6 +131,13 @@ const Text::Raster& Text::Rasterise(float canvasScale, const RectF& r) {
             px = std::max(minPx, static_cast<int>(px * 0.92f));
         }
     }
+    return px;
+}
+
+const Text::Raster& Text::Rasterise(float canvasScale, const RectF& r) {
+    const int px = DrawnPixelSize(canvasScale, r);
+    int wrapPx = wrap ? std::max(1, static_cast<int>(r.width * canvasScale)) : 0;
+    TextAlign align = HorizontalOf(alignment);
     if (raster_.text != text || raster_.pixelSize != px || raster_.wrapPixels != wrapPx ||
         raster_.style != fontStyle || raster_.align != align || (!raster_.image && !text.empty())) {
         raster_.text = text;

@@ -96,6 +96,8 @@ public:
 
     // Size the text needs at its font size, UI units (wrapping at the rectangle's width).
     Vec2 preferredSize();
+    // The pixel size it is drawn at on a canvas of that scale (best fit applied).
+    int DrawnPixelSize(float canvasScale, const RectF& rect) const;
 
     void Populate(UiBatch& batch, const Affine2& toScreen, const RectF& rect,
                   const DrawContext& ctx) override;

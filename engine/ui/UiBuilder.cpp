@@ -109,7 +109,7 @@ Button* CreateButton(GameObject* parent, const std::string& name, const std::str
     Text* t = CreateText(go, "Text", label, Theme::buttonTextSize, LabelColorFor(style));
     t->fontStyle = FontStyle::Bold;
     t->bestFit = true;
-    t->minSize = 24;
+    t->minSize = kMinText;  // shrinks to fit, never below 12 dp
     t->rect().Stretch(30, 10, 30, 10);
     return button;
 }

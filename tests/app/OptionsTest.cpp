@@ -18,7 +18,7 @@ TEST(Options, ReadsEveryFlag) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--size", "270x480", "--dt", "0.02", "--frames", "120", "--seed", "42",
                        "--replay", "r.txt", "--screenshot", "out.png", "--dump-scene", "d.json", "--data-dir", "dd",
-                       "--scene", "MainMenu", "--list-scenes", "--memory-every", "600"},
+                       "--scene", "MainMenu", "--list-scenes", "--memory-every", "600", "--pixel-ratio", "2.5"},
                       o, error))
         << error;
     EXPECT_TRUE(o.headless);
@@ -36,6 +36,7 @@ TEST(Options, ReadsEveryFlag) {
     EXPECT_EQ(o.scene, "MainMenu");
     EXPECT_TRUE(o.listScenes);
     EXPECT_EQ(o.memoryEvery, 600);
+    EXPECT_FLOAT_EQ(o.pixelRatio, 2.5f);
 }
 
 TEST(Options, DefaultsArePortraitAtSixtyFrames) {
@@ -68,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions,
                                            Bad{{"--frames", "-3"}, "--frames wants"},
                                            Bad{{"--seed", "x"}, "--seed wants"},
                                            Bad{{"--memory-every", "0"}, "--memory-every wants"},
+                                           Bad{{"--pixel-ratio", "0"}, "--pixel-ratio wants"},
+                                           Bad{{"--pixel-ratio", "3x"}, "--pixel-ratio wants"},
                                            Bad{{"--replay"}, "--replay needs a value"},
                                            Bad{{"--fly"}, "unknown option '--fly'"}),
                          [](const auto& info) {
@@ -79,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions,
 TEST(Options, HelpNamesEveryFlagAndReplayCommand) {
     std::string help = UsageText();
     for (const char* word : {"--headless", "--size", "--dt", "--frames", "--seed", "--replay", "--screenshot",
-                             "--dump-scene", "--data-dir", "--scene", "--list-scenes", "--memory-every", "--help", "wait S", "down X Y [F]",
+                             "--dump-scene", "--data-dir", "--scene", "--list-scenes", "--memory-every", "--pixel-ratio", "--help", "wait S", "down X Y [F]",
                              "move X Y [F]", "up [F]", "tap X Y", "click NAME", "key NAME", "rdown X Y", "rup",
                              "wheel DY", "screenshot PATH", "dump PATH", "quit", "\"objects\""})
         EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,28 @@
 #include "engine/input/Input.h"
 #include "engine/render/Font.h"
 #include "engine/render/Screen.h"
+#include "engine/services/Ads.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "shell/SceneLoader.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash::testing {
 namespace {
 
-struct Size {
+// A screen: drawable pixels and device pixels per CSS pixel (0: unknown, as headless).
+struct Metrics {
     int w, h;
+    float ratio;
 };
+
+std::string NameOf(const Metrics& m) {
+    std::string name = std::to_string(m.w) + "x" + std::to_string(m.h);
+    if (m.ratio > 0) name += "at" + std::to_string(static_cast<int>(m.ratio));
+    return name;
+}
 
 bool IsAncestor(const GameObject* a, const GameObject* b) {
     for (const GameObject* p = b->parent(); p; p = p->parent())
@@ -35,62 +47,112 @@ float Overlap(const RectF& a, const RectF& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-class ScreenLayout : public EngineTest, public ::testing::WithParamInterface<Size> {
-protected:
-    void TearDown() override {
-        EngineTest::TearDown();
-        Fonts::Shutdown();  // the screens' texts opened the fonts
-    }
+struct Hit {
+    const GameObject* go;
+    RectF rect;
 };
 
-TEST_P(ScreenLayout, ButtonsNeverOverlapAndStayOnScreen) {
-    const Size size = GetParam();
-    Screen::SetSize(size.w, size.h);
-    Input::Reset();
-    RegisterScenes(*engine);
-    for (int index = 0; index < engine->SceneCount(); ++index) {
-        const std::string scene = engine->SceneNameAt(index);
-        ASSERT_TRUE(engine->LoadScene(index)) << scene;
-        Frames(90);  // opening animations settle
-        struct Hit {
-            const GameObject* go;
-            RectF rect;
-        };
-        std::vector<Hit> buttons;
+class ScreenLayout : public EngineTest, public ::testing::WithParamInterface<Metrics> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const Metrics m = GetParam();
+        Screen::SetSize(m.w, m.h);
+        Screen::SetPixelRatio(m.ratio);
+        Input::Reset();
+        RegisterScenes(*engine);
+    }
+    void TearDown() override {
+        ads::HouseAdsNetwork::Instance().creatives.clear();
+        ads::HouseAdsNetwork::Instance().settings = HouseAdsSettings{};
+        EngineTest::TearDown();
+        Screen::SetPixelRatio(0);
+        Fonts::Shutdown();  // the screens' texts opened the fonts
+    }
+
+    // Opens each scene in turn and lets its opening animations settle; then the
+    // screen as a player has it: no loading panel, an interstitial closed.
+    void ForEachScene(const std::function<void(const std::string&)>& check) {
+        ads::HouseAdsNetwork& net = ads::HouseAdsNetwork::Instance();
+        net.settings.interstitialCloseDelaySeconds = 0;
+        for (int index = 0; index < engine->SceneCount(); ++index) {
+            const std::string scene = engine->SceneNameAt(index);
+            ASSERT_TRUE(engine->LoadScene(index)) << scene;
+            Frames(90);
+            // The entry scene's loader would play its panel over the next screens.
+            std::vector<GameObject*> loaders;
+            engine->ForEachObject([&](GameObject& go) {
+                if (go.GetComponent<SceneLoader>()) loaders.push_back(&go);
+            });
+            for (GameObject* go : loaders) engine->DestroyImmediate(go);
+            if (net.IsShowingFullScreen()) net.CloseShowing();
+            Frames(30);
+            check(scene);
+        }
+    }
+
+    // What a player can press: enabled buttons and sliders that are the topmost
+    // element at their centre (an open panel or ad over them takes the presses).
+    std::vector<Hit> Pressable() const {
+        std::vector<Hit> out;
         engine->ForEachObject([&](GameObject& go) {
             if (!go.activeInHierarchy()) return;
-            const auto* button = go.GetComponent<ui::Button>();
+            const auto* selectable = go.GetComponent<ui::Selectable>();
             const auto* rect = go.GetComponent<ui::RectTransform>();
-            if (!button || !rect || !button->enabled() || !rect->canvas()) return;
-            // Only what a player can press: the topmost element at its centre is
-            // the button (an open panel or ad over it takes the presses).
+            if (!selectable || !rect || !selectable->enabled() || !rect->canvas()) return;
             ui::PointerEventData at;
             at.position = rect->ScreenCenter();
             std::vector<ui::RaycastResult> hits;
             ui::EventSystem::current().RaycastAll(at, hits);
             if (hits.empty() || !hits[0].gameObject) return;
             if (hits[0].gameObject != &go && !IsAncestor(&go, hits[0].gameObject)) return;
-            buttons.push_back({&go, rect->ScreenRect()});
+            out.push_back({&go, rect->ScreenRect()});
         });
+        return out;
+    }
+
+    // Texts a player sees: active, not empty, not faded out, on the screen.
+    template <class F>
+    void ForEachVisibleText(F f) const {
+        const RectF screen{0, 0, float(Screen::width()), float(Screen::height())};
+        engine->ForEachObject([&](GameObject& go) {
+            if (!go.activeInHierarchy()) return;
+            auto* text = go.GetComponent<ui::Text>();
+            if (!text || !text->enabled() || text->text.empty() || !text->rect().canvas()) return;
+            if (!text->rect().canvas()->enabled()) return;
+            if (text->DrawColor(ui::GroupAlpha(go)).a < 0.05f) return;
+            const RectF r = text->rect().ScreenRect();
+            if (Overlap(r, screen) <= 0) return;
+            f(go, *text, r);
+        });
+    }
+};
+
+TEST_P(ScreenLayout, ButtonsNeverOverlapAndStayOnScreen) {
+    const Metrics size = GetParam();
+    ForEachScene([&](const std::string& scene) {
+        std::vector<Hit> buttons;
+        for (const Hit& h : Pressable())
+            if (h.go->GetComponent<ui::Button>()) buttons.push_back(h);
         for (size_t i = 0; i < buttons.size(); ++i) {
             const RectF& r = buttons[i].rect;
             EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= size.w + 1 && r.y + r.height <= size.h + 1)
-                << scene << ": " << buttons[i].go->name << " leaves the " << size.w << "x" << size.h << " screen";
+                << scene << ": " << buttons[i].go->name << " leaves the " << NameOf(size) << " screen";
             for (size_t j = i + 1; j < buttons.size(); ++j) {
                 const GameObject *a = buttons[i].go, *b = buttons[j].go;
                 if (IsAncestor(a, b) || IsAncestor(b, a)) continue;
                 EXPECT_LE(Overlap(r, buttons[j].rect), 1.0f)
-                    << scene << " at " << size.w << "x" << size.h << ": " << a->name << " overlaps " << b->name;
+                    << scene << " at " << NameOf(size) << ": " << a->name << " overlaps " << b->name;
             }
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayout,
-                         ::testing::Values(Size{540, 960}, Size{480, 800}, Size{1080, 2340}, Size{1280, 720}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-                         });
+                         ::testing::Values(Metrics{540, 960, 0}, Metrics{480, 800, 0}, Metrics{1080, 2340, 0},
+                                           Metrics{1280, 720, 0}, Metrics{540, 960, 1}, Metrics{1280, 720, 1},
+                                           Metrics{1080, 2340, 3}, Metrics{1170, 2532, 3}),
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace sandsmash::testing

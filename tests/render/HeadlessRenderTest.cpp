@@ -56,6 +56,21 @@ protected:
                                          << int(want.g) << "," << int(want.b);
 }
 
+// Multisampling on the software rasteriser costs more than the rest of the
+// frame; a headless window asks for none and says so.
+TEST_F(HeadlessRender, HeadlessWindowsDrawWithoutMultisampling) {
+    EXPECT_EQ(window->samples(), 0);
+    bool said = false;
+    for (const auto& line : log->Lines()) said |= line.text.find(", 0 samples (headless)") != std::string::npos;
+    EXPECT_TRUE(said);
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa Offscreen swrast",
+                             "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)"})
+        EXPECT_TRUE(Window::IsSoftwareRenderer(name)) << name;
+    for (const char* name : {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", "NVIDIA GeForce RTX 3060/PCIe/SSE2",
+                             "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"})
+        EXPECT_FALSE(Window::IsSoftwareRenderer(name)) << name;
+}
+
 TEST_F(HeadlessRender, SpriteMeshAndUiTextLandWhereExpected) {
     ASSERT_EQ(Screen::width(), 540);
     ASSERT_EQ(Screen::height(), 960);

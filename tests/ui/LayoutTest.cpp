@@ -52,6 +52,35 @@ TEST_F(UiTest, FitPortraitCanvasKeepsThePortraitLayoutOnAnyScreen) {
     }
 }
 
+// Where the screen's density is known, a unit is never more than half a dp: a
+// phone shows the layout at its fitted scale, a large window or tablet gets a
+// larger canvas instead of larger controls. Unknown, the fit alone decides.
+TEST_F(UiTest, FitPortraitCanvasSizesByPhysicalSize) {
+    struct Case {
+        int w, h;
+        float ratio;
+        float scale;
+        float pixelsPerDp;
+    };
+    auto* cv = canvas->GetComponent<ui::Canvas>();
+    for (const Case& c : {Case{540, 960, 1, 0.5f, 1}, Case{1080, 2340, 3, 1.0f, 3},
+                          Case{1170, 2532, 3, 1170.0f / 1080, 3}, Case{1080, 2340, 1, 0.5f, 1},
+                          Case{1640, 2360, 2, 1.0f, 2}, Case{1280, 720, 1, 0.375f, 1},
+                          Case{1080, 2340, 0, 1.0f, 3}, Case{540, 960, 0, 0.5f, 1.5f}}) {
+        Screen::SetSize(c.w, c.h);
+        Screen::SetPixelRatio(c.ratio);
+        EXPECT_NEAR(cv->scaleFactor(), c.scale, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
+        EXPECT_NEAR(ui::Canvas::PortraitScale(), c.scale, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
+        EXPECT_NEAR(ui::PixelsPerDp(), c.pixelsPerDp, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
+        // The minimums hold on every phone of at least 360 x 640 dp.
+        if (c.ratio > 0 && c.w / c.ratio >= 360 && c.h / c.ratio >= 640) {
+            EXPECT_GE(ui::kMinTouch * cv->scaleFactor() / c.ratio, 44 - 1e-3f);
+            EXPECT_GE(ui::kMinText * cv->scaleFactor() / c.ratio, 12 - 1e-3f);
+        }
+    }
+    Screen::SetPixelRatio(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
                          ::testing::Values(ScaleCase{540, 960, 0.5f, 0.5f},     // half the reference
                                            ScaleCase{1080, 1920, 0.0f, 1.0f},  // the reference itself
