@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "shell/BackNavigation.h"
 
 using namespace sandsmash;
 
@@ -41,6 +42,21 @@ EMSCRIPTEN_KEEPALIVE const char* sandsmash_scene_name() {
     Engine* engine = run ? run->engine() : nullptr;
     name = engine ? engine->activeScene().name : std::string();
     return name.c_str();
+}
+
+// The browser's back gesture: the game's back action (BackNavigation::Back).
+// 1 when the game used it (a previous screen, a closed panel or ad, or a scene
+// change already under way); 0 on the main menu with nothing open, where the
+// page itself should go back. Call between frames, as the page's events run.
+EMSCRIPTEN_KEEPALIVE int sandsmash_back() {
+    AppRun* run = AppRun::current();
+    return run && run->engine() && BackNavigation::Back() ? 1 : 0;
+}
+
+// 1 while the main menu is the screen on show and no scene change runs.
+EMSCRIPTEN_KEEPALIVE int sandsmash_main_menu_showing() {
+    AppRun* run = AppRun::current();
+    return run && run->engine() && BackNavigation::MainMenuShowing() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int sandsmash_frame_count() {

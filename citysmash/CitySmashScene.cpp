@@ -20,7 +20,6 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
-#include "shell/AdPoints.h"
 
 namespace sandsmash {
 
@@ -476,7 +475,6 @@ void BuildCitySmash(SceneBuild& build) {
     GameObject* gameGo = GameObject::Create("MouseInstantiate");
     auto* game = gameGo->AddComponent<MouseInstantiate>();
     game->speed = kThrowSpeed;
-    gameGo->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
     auto* click = gameGo->AddComponent<AudioSource>();
     click->clip = AudioClip::Synth(AudioClip::Kind::Click);
     game->ClickSound = click;

@@ -28,7 +28,6 @@
 #include "planetsmash/PointerPress.h"
 #include "planetsmash/SelectionStore.h"
 #include "planetsmash/Weapons.h"
-#include "shell/AdPoints.h"
 
 namespace sandsmash {
 
@@ -526,7 +525,6 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     auto* click = managerGo->AddComponent<AudioSource>();
     click->clip = AudioClip::Synth(AudioClip::Kind::Click);
     manager->ButtonSFX = click;
-    managerGo->AddComponent<ShowAdInter>();
     // In this screen the store only makes sure the first planet stays unlocked.
     managerGo->AddComponent<SelectionStoreHandlerKosmar>();
 

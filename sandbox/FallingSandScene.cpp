@@ -22,7 +22,6 @@
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleManager.h"
 #include "sandsim/SandWorld.h"
-#include "shell/AdPoints.h"
 
 namespace sandsmash {
 
@@ -469,7 +468,6 @@ void BuildFallingSand(SceneBuild& build) {
     // ---- screen controls ----
     GameObject* gameplayGo = GameObject::Create("SandBoxGamePlay");
     auto* gameplay = gameplayGo->AddComponent<SandBoxGamePlay>();
-    gameplayGo->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
     gameplayGo->AddComponent<SandboxChallenges>()->Brick = BrickSprite();
 
     // ---- top bar: the banner's room, with the title and the current material ----

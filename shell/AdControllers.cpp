@@ -92,6 +92,8 @@ void InterstitialAdController::RegisterEventHandlers_Medium(const std::shared_pt
 }
 
 void InterstitialAdController::ShowAd() {
+    // The player's side first: no interstitial after "remove ads", on a retry, or too soon.
+    if (!AdsFacade::MayShowInterstitial()) return;
     if (_interstitialAd_High && _interstitialAd_High->CanShowAd()) {
         _interstitialAd_High->Show();
     } else if (_interstitialAd_Medium && _interstitialAd_Medium->CanShowAd()) {

@@ -4,6 +4,8 @@
 // ready (reloading both a second and two seconds later). Persistent; the
 // newest controller is the one `instance` names. Callers gate on
 // RemoteConfigManager::IsAdsEnable where their screen says so; this does not.
+// ShowAd first asks AdsFacade::MayShowInterstitial (removed ads, a restarted
+// scene, the pacing gap) and shows nothing when it says no.
 // SDK callbacks arrive on the main thread (the house-ads network's pump).
 #pragma once
 

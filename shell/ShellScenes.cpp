@@ -17,6 +17,7 @@
 #include "engine/ui/UiBuilder.h"
 #include "shell/AdPoints.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/BackNavigation.h"
 #include "shell/FitToScreen.h"
 #include "shell/GameCatalogue.h"
 #include "shell/InterstitialAdController.h"
@@ -35,6 +36,13 @@ namespace {
 
 // UI space kept free at the top for the banner the loader shows.
 constexpr float kBannerSpace = 190;
+
+// Quitting is the program's to do where it owns its window; a page is only left.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanQuit = false;
+#else
+constexpr bool kCanQuit = true;
+#endif
 
 const Rgba kSandLight = Rgba::Hex(0xFFD9A0);
 const Rgba kSandDeep = Rgba::Hex(0xF4A259);
@@ -198,6 +206,7 @@ void BuildEntryScene(SceneBuild&) {
     GameObject* services = GameObject::Create("Services");
     services->AddComponent<AnalyticsManager>();
     services->AddComponent<RemoteConfigManager>();
+    GameObject::Create("BackNavigation")->AddComponent<BackNavigation>();  // Escape and the phone's back key
     GameObject* adsGo = GameObject::Create("AdControllers");
     adsGo->AddComponent<InterstitialAdController>();
     adsGo->AddComponent<RewardedAdController>();
@@ -217,6 +226,36 @@ void MainMenuTitle(GameObject* canvas) {
     pill->raycastTarget = false;
     pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
     Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {520, 80});
+}
+
+// The question the back key asks on the main menu before the game quits.
+void QuitPanel(GameObject* canvas, MainMenu* extra, const std::function<void()>& click) {
+    GameObject* panel = ui::CreateUiObject(canvas, "QuitPanel");
+    ui::CreatePanel(panel, "Backdrop", Theme::backdrop);  // takes the taps meant for the menu below
+    ui::Image* sheet = ui::CreateCard(panel, "Card", {860, 560});
+    sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 560});
+    GameObject* s = sheet->gameObject();
+    Label(s, "Heading", "QUIT THE GAME?", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -80}, {780, 110});
+    Label(s, "Saved", "Your progress is saved.", 44, Theme::inkSoft, {0.5f, 1}, {0, -190}, {780, 70}, false);
+    auto* confirm = panel->AddComponent<QuitConfirm>();
+    confirm->panel = panel->handle();
+    ui::Button* stay = ui::CreateButton(s, "CloseQuitPanelButton", "STAY", ui::ButtonStyle::Secondary);
+    stay->rect().Place({0.5f, 0}, {-200, 80}, {360, 150});
+    OnClick(stay, click);
+    OnClick(stay, Call(confirm, [](QuitConfirm& q) { q.CloseQuitPanel(); }));
+    ui::Button* quit = ui::CreateButton(s, "ExitGameButton", "QUIT", ui::ButtonStyle::Danger);
+    quit->rect().Place({0.5f, 0}, {200, 80}, {360, 150});
+    OnClick(quit, click);
+    OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
+
+    auto popup = std::make_shared<AnimatorController>();
+    popup->AddState("Open").Fade("", 0, 1, 0.18f).Scale("Card", {0.85f, 0.85f, 1}, {1, 1, 1}, 0.3f, Ease::OutBack);
+    panel->AddComponent<ui::CanvasGroup>();
+    auto* anim = panel->AddComponent<Animator>();
+    anim->controller = popup;
+    anim->updateMode = Animator::UpdateMode::UnscaledTime;
+    confirm->openAnimator = Handle<Animator>(anim);
+    panel->SetActive(false);
 }
 
 void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra) {
@@ -260,8 +299,10 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     // Settings: music and sound sliders (stored volumes), and quitting the game.
     settingsPanel = ui::CreateUiObject(canvas, "SettingsPanel");
     ui::CreatePanel(settingsPanel, "Backdrop", Theme::backdrop);
-    ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, 980});
-    sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {900, 980});
+    // A browser page cannot quit: there the card ends below the sliders.
+    const float sheetHeight = kCanQuit ? 980 : 720;
+    ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, sheetHeight});
+    sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {900, sheetHeight});
     GameObject* s = sheet->gameObject();
     Label(s, "Heading", "SETTINGS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70}, {700, 110});
     const char* sliderNames[] = {"MusicSlider", "SoundSlider"};
@@ -285,10 +326,12 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
             else m->OnSoundChange(*sl);
         });
     }
-    ui::Button* quit = ui::CreateButton(s, "QuitButton", "QUIT GAME", ui::ButtonStyle::Danger);
-    quit->rect().Place({0.5f, 0}, {0, 90}, {520, 140});
-    OnClick(quit, click);
-    OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
+    if (kCanQuit) {
+        ui::Button* quit = ui::CreateButton(s, "QuitButton", "QUIT GAME", ui::ButtonStyle::Danger);
+        quit->rect().Place({0.5f, 0}, {0, 90}, {520, 140});
+        OnClick(quit, click);
+        OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
+    }
     ui::Button* close = ui::CreateIconButton(s, "CloseButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
                                              ui::ButtonStyle::Danger, 110);
     close->rect().Place({1, 1}, {30, 30}, {110, 110});
@@ -311,6 +354,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
         if (GameObject* p = panel.Get()) p->SetActive(false);
     });
     settingsPanel->SetActive(false);
+    if (kCanQuit) QuitPanel(canvas, extra, click);
 }
 
 }  // namespace
@@ -348,6 +392,8 @@ void BuildModeSelection(SceneBuild&) {
 
     GameObject* handlers = GameObject::Create("ModeSelection");
     auto* modes = handlers->AddComponent<ModeSelectionSandBox>();
+    // The interstitial point: between games, not at a game's start or on its retries.
+    handlers->AddComponent<ShowAdInter>();
     auto* sfx = handlers->AddComponent<AudioSource>();
     sfx->clip = AudioClip::Synth(AudioClip::Kind::Click);
     sfx->volume = 0.7f;
@@ -456,7 +502,6 @@ SceneBuilder PlaceholderScene(SceneName game) {
 
         GameObject* logic = GameObject::Create("ComingSoon");
         auto* soon = logic->AddComponent<ComingSoon>();
-        logic->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
 
         ui::Image* card = ui::CreateCard(canvas, "Card", {880, 1080});
         card->rect().Place({0.5f, 0.5f}, {0, -20}, {880, 1080});

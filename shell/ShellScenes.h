@@ -1,8 +1,11 @@
 // Scene builders of the app shell, for the program's build list:
 //   BuildEntryScene      the first scene: the loader with its loading panel, the
-//                        analytics and remote-config components, the ad controllers
+//                        analytics and remote-config components, the ad controllers,
+//                        the back action (BackNavigation)
 //   BuildMainMenu        "MainMenu": play, rate us, privacy, no ads, settings sliders
-//   BuildModeSelection   "ModeSelection": one card per game, city areas, home
+//                        (and quit, with the back key's quit question, outside a page)
+//   BuildModeSelection   "ModeSelection": one card per game, city areas, home, and
+//                        the interstitial point (ShowAdInter) between games
 //   PlaceholderScene     a game that is not built yet: title, "coming soon", home
 //   EmptyLevelScene      keeps a sand-ball level's build index until the level exists
 #pragma once

@@ -16,7 +16,6 @@
 #include "engine/render/Shapes.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiBuilder.h"
-#include "shell/AdPoints.h"
 #include "stackball/GameUI.h"
 #include "stackball/LevelSpawner.h"
 #include "stackball/Player.h"
@@ -474,7 +473,6 @@ void BuildStackBall(SceneBuild&) {
     GameObject* hudGo = GameObject::Create("GameUI");
     auto* hud = hudGo->AddComponent<GameUI>();
     BuildHud(canvasGo, *hud, *player);
-    hudGo->AddComponent<ShowAdInter>();  // the interstitial point of a game's start
 }
 
 }  // namespace sandsmash

@@ -488,6 +488,7 @@ void Engine::UnloadScene(Scene& scene) {
 }
 
 void Engine::ActivateLoadedScene(PendingLoad& load) {
+    previousSceneName_ = activeScene_->name;
     UnloadScene(*activeScene_);
     ProcessDestroyQueue();
     activeScene_ = std::move(load.scene);

@@ -95,6 +95,9 @@ public:
     Scene& activeScene() { return *activeScene_; }
     const Scene& activeScene() const { return *activeScene_; }
     Scene& persistentScene() { return *persistentScene_; }
+    // The name of the scene the active one replaced: the active scene's own
+    // name after a reload of the same scene (a retry or restart).
+    const std::string& previousSceneName() const { return previousSceneName_; }
 
     // ---- routines and delayed calls (used through Component) ----
     RoutineId StartRoutine(Component& owner, Routine routine);
@@ -182,6 +185,7 @@ private:
     uint32_t generationBase_ = 1;
     std::vector<uint32_t> freeSlots_;
     std::unique_ptr<Scene> activeScene_;
+    std::string previousSceneName_;
     std::unique_ptr<Scene> persistentScene_;
     Scene* buildTarget_ = nullptr;
 

@@ -64,6 +64,7 @@ const std::vector<KeyEntry>& KeyTable() {
         t.push_back({KeyCode::Comma, "Comma", {"comma", ","}});
         t.push_back({KeyCode::Period, "Period", {"period", "."}});
         t.push_back({KeyCode::Slash, "Slash", {"slash", "/"}});
+        t.push_back({KeyCode::Back, "Back", {"back", "acback"}});
         return t;
     }();
     return table;

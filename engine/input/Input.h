@@ -43,11 +43,12 @@ enum class KeyCode : int {
     LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Minus, Equals, Comma, Period, Slash,
+    Back,  // the phone's back key (Android AC_BACK)
     Count
 };
 
 // Accepts "r", "R", "space", "Space", "left shift", "LeftShift", "alpha1", "1",
-// "up", "UpArrow", "escape", "f1" ...; KeyCode::None for an unknown name.
+// "up", "UpArrow", "escape", "f1", "back" ...; KeyCode::None for an unknown name.
 KeyCode KeyCodeFromName(const std::string& name);
 const char* KeyName(KeyCode key);
 

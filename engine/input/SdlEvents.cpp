@@ -58,6 +58,7 @@ KeyCode FromSdl(SDL_Keycode k) {
         case SDLK_COMMA: return KeyCode::Comma;
         case SDLK_PERIOD: return KeyCode::Period;
         case SDLK_SLASH: return KeyCode::Slash;
+        case SDLK_AC_BACK: return KeyCode::Back;
         default: return KeyCode::None;
     }
 }

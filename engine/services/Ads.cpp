@@ -69,6 +69,8 @@ void HouseAdsNetwork::Reset() {
     banners_.clear();
     lastScene_.clear();
     nextCreative_ = 0;
+    fullScreenShown_ = 0;
+    lastFullScreenClosed_ = -std::numeric_limits<double>::infinity();
 }
 
 void HouseAdsNetwork::Post(std::function<void()> call) {
@@ -131,6 +133,9 @@ void HouseAdsNetwork::Show(std::shared_ptr<FullScreenAd> ad, std::function<void(
     rewardGranted_ = false;
     showStart_ = Now();
     showingCreative_ = PickCreative();
+    ++fullScreenShown_;
+    Log::Info("Full-screen ad shown: %s from %s", ad->kind_ == FullScreenKind::Rewarded ? "rewarded" : "interstitial",
+              LogField(ad->adUnitId_).c_str());
     AdValue paid{settings.paidValueMicros, settings.paidCurrency};
     Post([ad, paid] {
         if (ad->destroyed_) return;
@@ -160,6 +165,7 @@ bool HouseAdsNetwork::CloseShowing() {
     if (!showing_ || !Showing().canClose) return false;
     std::shared_ptr<FullScreenAd> ad = std::move(showing_);
     showing_.reset();
+    lastFullScreenClosed_ = Now();
     onReward_ = nullptr;
     Post([ad] {
         if (!ad->destroyed_) ad->OnAdFullScreenContentClosed.Invoke();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,11 @@ public:
     // Runs `call` on the main thread after `seconds` of unscaled time (cleared by Reset).
     void Schedule(double seconds, std::function<void()> call);
 
+    // Unscaled time at which the player last closed a full-screen ad; -infinity before the first.
+    double lastFullScreenClosedAt() const { return lastFullScreenClosed_; }
+    // Full-screen ads opened since the last Reset (diagnostics and tests).
+    int64_t fullScreenShown() const { return fullScreenShown_; }
+
     int pendingLoads() const { return static_cast<int>(loads_.size()); }
     int64_t loadsStarted() const { return loadsStarted_; }
 
@@ -218,6 +224,8 @@ private:
     bool rewardGranted_ = false;
     size_t nextCreative_ = 0;
     int64_t loadsStarted_ = 0;
+    int64_t fullScreenShown_ = 0;
+    double lastFullScreenClosed_ = -std::numeric_limits<double>::infinity();
     std::vector<std::weak_ptr<BannerView::State>> banners_;
     std::string lastScene_;
 };

@@ -1,6 +1,11 @@
 #include "engine/services/AdsFacade.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/services/Settings.h"
 
@@ -21,6 +26,7 @@ struct FacadeState {
     bool bannerWanted = false;
     BannerPosition bannerPosition = BannerPosition::TOP;
     BannerType bannerType = BannerType::Adaptive;
+    double pacingFrom = -std::numeric_limits<double>::infinity();  // Initialize's time
 };
 
 FacadeState& S() {
@@ -91,6 +97,7 @@ void AdsFacade::Initialize() {
     ++s.calls.initialize;
     if (s.initialized) return;
     s.initialized = true;
+    s.pacingFrom = Time::unscaledTime();
     Net().EnsurePumping();
     LoadInterstitial();
     LoadRewarded();
@@ -127,11 +134,29 @@ void AdsFacade::RemoveAds(bool remove) {
 
 bool AdsFacade::AdsRemoved() { return Prefs().GetInt(kRemoveAdsKey, 0) == 1; }
 
+bool AdsFacade::MayShowInterstitial() {
+    if (AdsRemoved()) {
+        Log::Info("Interstitial skipped: the player removed ads");
+        return false;
+    }
+    if (Engine* e = Engine::Current(); e && e->activeScene().name == e->previousSceneName()) {
+        Log::Info("Interstitial skipped: %s was restarted", LogField(e->activeScene().name).c_str());
+        return false;
+    }
+    const double since = Time::unscaledTime() - std::max(S().pacingFrom, Net().lastFullScreenClosedAt());
+    const double gap = Settings::Current().adPacing.interstitialGapSeconds;
+    if (since < gap) {
+        Log::Info("Interstitial skipped: %.0f s of play since the last one, %.0f s needed", since, gap);
+        return false;
+    }
+    return true;
+}
+
 void AdsFacade::ShowInterstitial(std::function<void()> closed) {
     FacadeState& s = S();
     ++s.calls.showInterstitial;
     auto ad = s.interstitial;
-    if (AdsRemoved() || !ad || !ad->CanShowAd() || Net().IsShowingFullScreen()) {
+    if (AdsRemoved() || !ad || !ad->CanShowAd() || Net().IsShowingFullScreen() || !MayShowInterstitial()) {
         if (!AdsRemoved()) LoadInterstitial();
         if (closed) Net().Schedule(0, std::move(closed));
         return;

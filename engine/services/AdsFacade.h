@@ -4,6 +4,11 @@
 // failed load, and the player's "remove ads" choice, remembered across runs
 // in the preference store. Removing ads stops banners and interstitials;
 // rewarded videos stay, since the player asks for them. Main thread only.
+//
+// Interstitials are paced for the player (MayShowInterstitial): none once ads
+// are removed, none in a scene that has just replaced itself (a retry or a
+// restart), and at most one per adPacing.interstitialGapSeconds of play,
+// counted from Initialize and from the close of the last full-screen ad.
 #pragma once
 
 #include <functional>
@@ -29,6 +34,9 @@ public:
     // `completion` gets true only when the player watched to the reward;
     // false when the video was closed early, failed or none was ready.
     static void ShowRewardedVideo(std::function<void(bool)> completion);
+    // Whether an interstitial may interrupt play now (see above); a refusal logs
+    // its reason as "Interstitial skipped: ...".
+    static bool MayShowInterstitial();
     static bool IsInterstitialAvailable();
     static bool IsRewardedVideoAvailable();
     static bool IsBannerShowing();

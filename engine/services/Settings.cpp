@@ -142,6 +142,8 @@ bool Settings::ApplyFile(const std::string& path, Settings& into, bool optional)
         r.Integer64(*h, "paidValueMicros", s.houseAds.paidValueMicros);
         r.Text(*h, "paidCurrency", s.houseAds.paidCurrency);
     }
+    if (const json* pacing = r.Object(doc, "adPacing"))
+        r.Number(*pacing, "interstitialGapSeconds", s.adPacing.interstitialGapSeconds, 0, 3600);
     if (const json* a = r.Object(doc, "analytics")) {
         r.Text(*a, "endpoint", s.analytics.endpoint);
         r.Integer(*a, "maxQueuedEvents", s.analytics.maxQueuedEvents, 1, 1000000);

@@ -32,6 +32,11 @@ struct HouseAdsSettings {
     std::string paidCurrency = "USD";
 };
 
+// How often the game may interrupt play with an interstitial.
+struct AdPacingSettings {
+    double interstitialGapSeconds = 90;  // of play after the start or the last full-screen ad
+};
+
 struct AnalyticsSettings {
     std::string endpoint;  // empty: events stay in the local queue
     int maxQueuedEvents = 10000;
@@ -53,6 +58,7 @@ struct Settings {
     std::string privacyPolicyUrl;
     AdUnitSettings adUnits;
     HouseAdsSettings houseAds;
+    AdPacingSettings adPacing;
     AnalyticsSettings analytics;
     RemoteConfigSettings remoteConfig;
 

@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyNames,
                                            NameCase{"LeftControl", KeyCode::LeftControl},
                                            NameCase{"1", KeyCode::Alpha1}, NameCase{"escape", KeyCode::Escape},
                                            NameCase{"up", KeyCode::UpArrow}, NameCase{"f12", KeyCode::F12},
+                                           NameCase{"back", KeyCode::Back},
                                            NameCase{"nope", KeyCode::None}),
                          [](const auto& info) { return CaseName(std::string("key ") + info.param.name); });
 

@@ -3,6 +3,8 @@
 
 #include "engine/services/Ads.h"
 #include "engine/services/AdsFacade.h"
+#include "engine/services/Settings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash {
@@ -247,6 +249,68 @@ TEST_F(FacadeTest, RemovedAdsStopBannersAndInterstitialsButNotRewarded) {
     AdsFacade::ShowRewardedVideo(nullptr);
     EXPECT_TRUE(net().IsShowingFullScreen());
 }
+
+// Pacing with the shipped gap of 90 s: counted from the start and from the
+// close of the last full-screen ad, a rewarded one included.
+TEST_F(FacadeTest, InterstitialsWaitForTheGapAfterTheStartAndAfterEachFullScreenAd) {
+    ASSERT_EQ(Settings::Current().adPacing.interstitialGapSeconds, 90);
+    AdsFacade::Initialize();
+    Seconds(89);
+    EXPECT_FALSE(AdsFacade::MayShowInterstitial());
+    EXPECT_TRUE(log->Contains("Interstitial skipped: 89 s of play since the last one, 90 s needed"));
+    AdsFacade::ShowInterstitial();  // refused by the pacing too
+    EXPECT_FALSE(net().IsShowingFullScreen());
+    Seconds(1.1f);
+    ASSERT_TRUE(AdsFacade::MayShowInterstitial());
+    AdsFacade::ShowInterstitial();
+    ASSERT_TRUE(net().IsShowingFullScreen());
+    Seconds(30);  // time on the ad is not play
+    ASSERT_TRUE(net().CloseShowing());
+    Seconds(89);
+    EXPECT_FALSE(AdsFacade::MayShowInterstitial());
+    Seconds(1.1f);
+    EXPECT_TRUE(AdsFacade::MayShowInterstitial());
+
+    Seconds(1.1f);
+    ASSERT_TRUE(AdsFacade::IsRewardedVideoAvailable());
+    AdsFacade::ShowRewardedVideo(nullptr);
+    Seconds(5.1f);
+    ASSERT_TRUE(net().CloseShowing());
+    Frames(1);
+    EXPECT_FALSE(AdsFacade::MayShowInterstitial());
+}
+
+struct PacingCase {
+    const char* what;
+    bool removeAds;
+    const char* firstScene;
+    const char* secondScene;
+    bool allowed;
+    const char* line;
+};
+class InterstitialPacing : public FacadeTest, public ::testing::WithParamInterface<PacingCase> {};
+
+TEST_P(InterstitialPacing, RemovedAdsAndRestartedScenesGetNone) {
+    const PacingCase& c = GetParam();
+    Settings s;
+    s.adPacing.interstitialGapSeconds = 0;
+    Settings::SetCurrent(s);
+    engine->AddScene("Level1", [](SceneBuild&) {});
+    engine->AddScene("Level2", [](SceneBuild&) {});
+    AdsFacade::Initialize();
+    AdsFacade::RemoveAds(c.removeAds);
+    ASSERT_TRUE(engine->LoadScene(c.firstScene));
+    ASSERT_TRUE(engine->LoadScene(c.secondScene));
+    EXPECT_EQ(AdsFacade::MayShowInterstitial(), c.allowed) << c.what;
+    if (c.line) EXPECT_TRUE(log->Contains(c.line)) << c.what;
+    Settings::SetCurrent(Settings{});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterstitialPacing,
+    ::testing::Values(PacingCase{"next level", false, "Level1", "Level2", true, nullptr},
+                      PacingCase{"restart", false, "Level1", "Level1", false, "Interstitial skipped: Level1 was restarted"},
+                      PacingCase{"no ads", true, "Level1", "Level2", false, "Interstitial skipped: the player removed ads"}),
+    [](const auto& info) { return testing::CaseName(info.param.what); });
 
 TEST_F(FacadeTest, BannerShowsAtTheTopFullWidthAndHides) {
     AdsFacade::Initialize();

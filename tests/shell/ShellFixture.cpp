@@ -15,6 +15,7 @@ void ShellTest::SetUp() {
     settings.adUnits = {"inter-high", "inter-medium", "rewarded-high", "rewarded-medium", "banner"};
     settings.remoteConfig.url = "file://" + temp->File("no-remote-config.json");
     settings.remoteConfig.timeoutSeconds = 2;
+    settings.adPacing.interstitialGapSeconds = 0;  // the pacing has tests of its own
     Settings::SetCurrent(settings);
     HouseAdsSettings house;
     house.latencySeconds = 1.0;

@@ -97,7 +97,14 @@ TEST_P(ShellRoutes, ModeSelectionButtonReachesItsSceneAndComesBack) {
     ASSERT_TRUE(Tap("PlayButton"));
     Wait(6);
     ASSERT_EQ(Scene(), "ModeSelection");
+    // The ads switch is on (no remote value): mode selection, the point between games,
+    // shows an interstitial, and while it is up the buttons below cannot be pressed.
+    ASSERT_TRUE(net().IsShowingFullScreen());
     events.clear();
+    Tap(r.button);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(SceneLoader::SCENELOADER->sceneName, "ModeSelection");
+    DismissAd();
     ASSERT_TRUE(Tap(r.button));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].param, "mode_selection_finished");
@@ -109,12 +116,7 @@ TEST_P(ShellRoutes, ModeSelectionButtonReachesItsSceneAndComesBack) {
     ASSERT_EQ(Scene(), r.scene);
     if (std::string(r.scene) != "MainMenu") {
         Wait(0.3f);
-        // The ads switch is on (no remote value): the game's start shows an interstitial,
-        // and while it is up the home button below cannot be pressed.
-        ASSERT_TRUE(net().IsShowingFullScreen());
-        Tap("HomeButton");
-        EXPECT_EQ(SceneLoader::SCENELOADER->sceneName, r.scene);
-        DismissAd();
+        EXPECT_FALSE(net().IsShowingFullScreen());  // a game's start shows none
         ASSERT_TRUE(Tap("HomeButton"));
         Wait(6);
         EXPECT_EQ(Scene(), "MainMenu");
