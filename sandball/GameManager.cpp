@@ -38,6 +38,12 @@ void Wallet::Initialize() { SetMoney(Prefs().GetInt(kMoneyKey, 0)); }
 
 void Wallet::Save() const { Prefs().SetInt(kMoneyKey, money); }
 
+void Wallet::Award(int amount) {
+    // Stored before it is shown: a kill after the payout keeps it.
+    Prefs().SetInt(kMoneyKey, money + amount);
+    SetMoney(money + amount);
+}
+
 // ---------------------------------------------------------------- game manager
 
 int GameManager::GoalFor(int balls) { return static_cast<int>(static_cast<float>(balls) * 0.8f); }
@@ -89,7 +95,7 @@ void GameManager::NextLevel() {
     if (Loader* loader = Loader::instance.Get()) loader->NextLevel();
 }
 
-void GameManager::GetReward(int multiplyer) { wallet.SetMoney(wallet.money + collectedAmount * multiplyer); }
+void GameManager::GetReward(int multiplyer) { wallet.Award(collectedAmount * multiplyer); }
 
 void GameManager::CloseGame() { wallet.Save(); }
 
@@ -279,7 +285,7 @@ void UIManager::GetReward(bool get) {
 
 void UIManager::GetReward2(bool get) {
     if (!get) return;
-    if (GameManager* gm = GameManager::Instance()) gm->wallet.SetMoney(gm->wallet.money + 100);
+    if (GameManager* gm = GameManager::Instance()) gm->wallet.Award(100);
 }
 
 void UIManager::MoneyForVideoAds() {}

@@ -34,6 +34,8 @@ public:
     bool CanBuy(int price);    // pays when the balance covers it
     void Initialize();         // the stored balance
     void Save() const;
+    // Coins won: the new balance is stored, then set (and shown).
+    void Award(int amount);
 };
 
 class GameManager : public Singleton<GameManager> {

@@ -37,8 +37,15 @@ void BallHolder::Selected(bool value) {
 }
 
 void BallHolder::Buy() {
-    if (GameManager* gm = GameManager::Instance()) gm->wallet.SetMoney(gm->wallet.money - price);
-    if (data) data->Unlock();
+    // The lower balance and the unlock reach the store in one transaction, so
+    // a kill at any point keeps either both or neither; labels change after.
+    GameManager* gm = GameManager::Instance();
+    const int balance = gm ? gm->wallet.money - price : 0;
+    Prefs().WriteTogether([&] {
+        if (gm) Prefs().SetInt(kMoneyKey, balance);
+        if (data) data->Unlock();
+    });
+    if (gm) gm->wallet.SetMoney(balance);
 }
 
 void BallHolder::HandlePressButton() {

@@ -105,14 +105,16 @@ void PreferenceStore::Write(const std::string& key, Kind kind, int64_t i, double
         sqlite3_bind_double(write_, 3, f);
     else
         sqlite3_bind_text(write_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(write_) != SQLITE_DONE)
+    if (sqlite3_step(write_) != SQLITE_DONE) {
         Log::Error("Preference \"%s\" could not be saved: %s", key.c_str(), sqlite3_errmsg(db_));
+        if (together_ > 0) togetherFailed_ = true;
+    }
     sqlite3_reset(write_);
     Changed();
 }
 
 void PreferenceStore::Changed() {
-    if (!path_.empty()) platform::RequestPersist();
+    if (!path_.empty() && together_ == 0) platform::RequestPersist();
 }
 
 int32_t PreferenceStore::GetInt(const std::string& key, int32_t defaultValue) {
@@ -164,6 +166,29 @@ void PreferenceStore::DeleteKey(const std::string& key) {
 void PreferenceStore::DeleteAll() {
     if (db_) sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
     Changed();
+}
+
+bool PreferenceStore::WriteTogether(const std::function<void()>& writes) {
+    if (together_ > 0) {  // part of the transaction already open
+        writes();
+        return !togetherFailed_;
+    }
+    if (!db_ || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Log::Error("Preferences could not be saved together: %s", db_ ? sqlite3_errmsg(db_) : "no store");
+        return false;
+    }
+    together_ = 1;
+    togetherFailed_ = false;
+    writes();
+    together_ = 0;
+    if (!togetherFailed_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        Changed();
+        return true;
+    }
+    if (!togetherFailed_) Log::Error("Preferences could not be saved together: %s", sqlite3_errmsg(db_));
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    togetherFailed_ = false;
+    return false;
 }
 
 }  // namespace sandsmash

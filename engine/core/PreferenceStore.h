@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -38,6 +39,12 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
+    // Runs `writes` (calls of the setters above) as one transaction: after a
+    // crash or kill at any point either all of them are in the file or none
+    // is. True once committed and synced; false, with one error line, when
+    // any write failed and none was kept. Calls made inside it join it.
+    bool WriteTogether(const std::function<void()>& writes);
+
 private:
     enum Kind { kInt = 1, kFloat = 2, kString = 3 };
     bool OpenFile(const std::string& path);
@@ -54,6 +61,10 @@ private:
     sqlite3_stmt* write_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     std::string path_;
+    // Inside WriteTogether: writes join its transaction, and persistence is
+    // asked for once, after the commit.
+    int together_ = 0;
+    bool togetherFailed_ = false;
 };
 
 // Shorthand for component code.

@@ -138,4 +138,63 @@ TEST_F(Preferences, EachChangeOfAFileStoreAsksForPersistence) {
 }
 
 }  // namespace
+// Writes made together land together: a kill between them leaves neither, a
+// kill once the call returned leaves both (a purchase: the balance and the unlock).
+TEST_F(Preferences, WritesMadeTogetherSurviveAKillAllOrNothing) {
+    struct Case {
+        const char* name;
+        bool killBetween;
+        int money;
+        int unlocked;
+    };
+    for (Case c : {Case{"kill between the writes", true, 700, 0}, Case{"kill after the call", false, 200, 1}}) {
+        const std::string path = dir.File(std::string(c.name) + ".db");
+        {
+            PreferenceStore store;
+            ASSERT_TRUE(store.Open(path));
+            store.SetInt("Money", 700);
+        }
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PreferenceStore store;
+            store.Open(path);
+            const bool done = store.WriteTogether([&] {
+                store.SetInt("Money", 200);
+                if (c.killBetween) raise(SIGKILL);
+                store.SetInt("FootballIsUnlocked", 1);
+            });
+            if (done) raise(SIGKILL);  // no destructor, no close
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+        PreferenceStore store;
+        store.Open(path);
+        EXPECT_EQ(store.GetInt("Money"), c.money) << c.name;
+        EXPECT_EQ(store.GetInt("FootballIsUnlocked"), c.unlocked) << c.name;
+    }
+}
+
+// Inside the transaction the store reads its own writes; a nested call joins
+// it, and persistence is asked for once, after the commit.
+TEST_F(Preferences, WritesMadeTogetherReadBackAndAskForPersistenceOnce) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(dir.File("p.db")));
+    const long long before = platform::persistRequests();
+    EXPECT_TRUE(store.WriteTogether([&] {
+        store.SetInt("Money", 3);
+        EXPECT_EQ(store.GetInt("Money"), 3);
+        EXPECT_TRUE(store.WriteTogether([&] { store.SetString("Selected", "Gold"); }));
+        EXPECT_EQ(platform::persistRequests(), before);
+    }));
+    EXPECT_EQ(platform::persistRequests() - before, 1);
+    EXPECT_EQ(store.GetString("Selected"), "Gold");
+    PreferenceStore memory;
+    EXPECT_TRUE(memory.WriteTogether([&] { memory.SetInt("Money", 9); }));
+    EXPECT_EQ(memory.GetInt("Money"), 9);
+    EXPECT_TRUE(log->Texts(LogLevel::Error).empty());
+}
+
 }  // namespace sandsmash

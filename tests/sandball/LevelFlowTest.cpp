@@ -3,6 +3,8 @@
 // the shop, the sound switch and themes, and level files that cannot be used.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -436,6 +438,44 @@ TEST_F(FlowTest, ASkinCostingFiveHundredNeedsFiveHundredCoinsThenItIsBoughtSelec
     first->HandlePressButton();
     EXPECT_EQ(Prefs().GetString(kSelectedKey), "default");
     EXPECT_EQ(gm->wallet.money, 0);
+}
+
+// What a player sees is already in the store when it shows: a purchase keeps
+// the lower balance and the unlock together, coins won are stored as they are
+// paid (not only when the level is left). A second reader of the file sees
+// what a restart after a kill at that moment would.
+TEST_F(FlowTest, APurchaseAndCoinsWonAreInTheStoreWhenTheBalanceShows) {
+    Prefs().SetInt(kMoneyKey, 520);
+    GameManager* gm = Manager(3);
+    engine->RegisterTemplate("Entry", [](GameObject& root) { root.AddComponent<BallHolder>(); });
+    auto star = std::make_shared<BallDATA>();
+    star->name = "star";
+    star->mesh = std::make_shared<Mesh>();
+    star->price = 500;
+    GameObject* content = GameObject::Create("Content");
+    ShopManager* shop;
+    {
+        Engine::DeferScope defer(*engine);
+        shop = GameObject::Create("Shop")->AddComponent<ShopManager>();
+        shop->skins = {star};
+        shop->ballHolderTemplate = "Entry";
+        shop->contentTransform = content->handle();
+    }
+    auto* ui = GameObject::Create("UIManager")->AddComponent<UIManager>();
+    using Seen = std::array<int, 3>;  // balance shown, balance stored, skin stored as unlocked
+    std::vector<Seen> seen;
+    auto token = GameManager::OnMoneyChange.Add([&](int m) {
+        PreferenceStore reader;
+        reader.Open(temp->File("prefs.db"));
+        seen.push_back({m, reader.GetInt(kMoneyKey), reader.GetInt("starIsUnlocked")});
+    });
+    shop->ballHolders[0].Get()->HandlePressButton();
+    gm->PlayerWon(7);
+    gm->GetReward(1);  // NEXT's payout, the level still up
+    ui->GetReward2(true);
+    GameManager::OnMoneyChange.Remove(token);
+    EXPECT_EQ(seen, (std::vector<Seen>{{20, 20, 1}, {27, 27, 1}, {127, 127, 1}}));
+    EXPECT_EQ(engine->activeScene().buildIndex, 3);
 }
 
 TEST_F(FlowTest, ShippedSkinsAreSixWithTheirOwnMeshesAndOnlyDefaultIsFree) {
