@@ -36,10 +36,14 @@ struct ProjectileKind {
     const char* name;
     const char* label;
     float mass;
+    float reach;  // from the body's centre to its farthest corner
 };
 const ProjectileKind kProjectiles[] = {
-    {"Ball", "BALL", 3}, {"WreckingBall", "WRECKING BALL", 45}, {"Car", "CAR", 14},
-    {"Rock", "ROCK", 20}, {"Piano", "PIANO", 30}};
+    {"Ball", "BALL", 7, 0.7f}, {"WreckingBall", "WRECKING BALL", 45, 1.75f}, {"Car", "CAR", 14, 2.2f},
+    {"Rock", "ROCK", 20, 1.2f}, {"Piano", "PIANO", 30, 1.8f}};
+// A projectile is drawn no nearer than this many times its reach (about a
+// tenth of the view across), however close to the camera its body is.
+constexpr float kComfortableDepth = 10;
 
 // ---------------------------------------------------------------- pictures
 
@@ -162,22 +166,27 @@ GameObject* MakeProjectile(int index, GameObject* parent, Vec3 parked) {
     body->SetContinuousCollision(true);
     body->SetDamping(0.02f, 0.1f);
     const auto cube = Primitives::Cube(1);
+    // The meshes hang under one child, so the picture can be drawn away from the body.
+    GameObject* look = GameObject::Create("Visual", go);
+    auto* view = go->AddComponent<ProjectileView>();
+    view->visual = look->handle();
+    view->nearDistance = kComfortableDepth * k.reach;
     switch (index) {
         case 1: {
             go->AddComponent<SphereCollider>()->radius = 1.3f;
-            Visual(go, "Ball", Primitives::Sphere(1.3f, 28, 14), Rgba::Hex(0x3B3F4A), {}, Vec3::One(), Quat::Identity(), 0.8f);
-            Visual(go, "Lug", Primitives::Cylinder(0.25f, 0.6f, 12), Rgba::Hex(0x8A8F9A), {0, 1.45f, 0});
+            Visual(look, "Ball", Primitives::Sphere(1.3f, 28, 14), Rgba::Hex(0x3B3F4A), {}, Vec3::One(), Quat::Identity(), 0.8f);
+            Visual(look, "Lug", Primitives::Cylinder(0.25f, 0.6f, 12), Rgba::Hex(0x8A8F9A), {0, 1.45f, 0});
             break;
         }
         case 2: {
             auto* box = go->AddComponent<BoxCollider>();
             box->size = {1.9f, 1.3f, 3.8f};
-            Visual(go, "Body", cube, Rgba::Hex(0x2F86EB), {0, -0.1f, 0}, {1.9f, 0.7f, 3.8f}, Quat::Identity(), 0.6f);
-            Visual(go, "Cabin", cube, Rgba::Hex(0x2F86EB), {0, 0.45f, -0.2f}, {1.7f, 0.6f, 2.0f}, Quat::Identity(), 0.6f);
-            Visual(go, "Windows", cube, Rgba::Hex(0xBFE3FF), {0, 0.45f, -0.2f}, {1.74f, 0.42f, 1.8f}, Quat::Identity(), 0.9f);
+            Visual(look, "Body", cube, Rgba::Hex(0x2F86EB), {0, -0.1f, 0}, {1.9f, 0.7f, 3.8f}, Quat::Identity(), 0.6f);
+            Visual(look, "Cabin", cube, Rgba::Hex(0x2F86EB), {0, 0.45f, -0.2f}, {1.7f, 0.6f, 2.0f}, Quat::Identity(), 0.6f);
+            Visual(look, "Windows", cube, Rgba::Hex(0xBFE3FF), {0, 0.45f, -0.2f}, {1.74f, 0.42f, 1.8f}, Quat::Identity(), 0.9f);
             const Quat side = Quat::AngleAxis(90, Vec3::Forward());
             for (int w = 0; w < 4; ++w)
-                Visual(go, "Wheel", Primitives::Cylinder(0.38f, 0.3f, 14), Rgba::Hex(0x23242B),
+                Visual(look, "Wheel", Primitives::Cylinder(0.38f, 0.3f, 14), Rgba::Hex(0x23242B),
                        {(w & 1) ? 0.9f : -0.9f, -0.45f, (w & 2) ? 1.2f : -1.2f}, Vec3::One(), side, 0.1f);
             break;
         }
@@ -186,18 +195,18 @@ GameObject* MakeProjectile(int index, GameObject* parent, Vec3 parked) {
             auto* hull = go->AddComponent<MeshCollider>();
             hull->convex = true;
             hull->sharedMesh = mesh;
-            Visual(go, "Stone", mesh, Rgba::Hex(0x8B8178), {}, Vec3::One(), Quat::Identity(), 0.05f);
+            Visual(look, "Stone", mesh, Rgba::Hex(0x8B8178), {}, Vec3::One(), Quat::Identity(), 0.05f);
             break;
         }
         case 4: {
             auto* box = go->AddComponent<BoxCollider>();
             box->size = {2.4f, 2.2f, 1.1f};
-            Visual(go, "Case", cube, Rgba::Hex(0x1E1E26), {}, {2.4f, 2.2f, 1.1f}, Quat::Identity(), 0.9f);
-            Visual(go, "Keys", cube, Rgba::Hex(0xF7F4EC), {0, 0.05f, -0.62f}, {2.1f, 0.12f, 0.3f});
+            Visual(look, "Case", cube, Rgba::Hex(0x1E1E26), {}, {2.4f, 2.2f, 1.1f}, Quat::Identity(), 0.9f);
+            Visual(look, "Keys", cube, Rgba::Hex(0xF7F4EC), {0, 0.05f, -0.62f}, {2.1f, 0.12f, 0.3f});
             for (int key = 0; key < 12; ++key)
-                Visual(go, "BlackKey", cube, Rgba::Hex(0x111116), {-0.92f + key * 0.167f, 0.14f, -0.66f},
+                Visual(look, "BlackKey", cube, Rgba::Hex(0x111116), {-0.92f + key * 0.167f, 0.14f, -0.66f},
                        {0.08f, 0.08f, 0.2f});
-            Visual(go, "Lid", cube, Rgba::Hex(0x2C2C36), {0, 1.12f, 0}, {2.5f, 0.08f, 1.2f}, Quat::Identity(), 0.9f);
+            Visual(look, "Lid", cube, Rgba::Hex(0x2C2C36), {0, 1.12f, 0}, {2.5f, 0.08f, 1.2f}, Quat::Identity(), 0.9f);
             break;
         }
         default: {
@@ -207,7 +216,7 @@ GameObject* MakeProjectile(int index, GameObject* parent, Vec3 parked) {
             for (const Vec3& p : mesh->vertices())
                 colors.push_back(std::abs(p.y) < 0.16f ? Rgba::White() : (p.x > 0 ? Rgba::Hex(0xFF5C70) : Rgba::Hex(0xFFC542)));
             mesh->SetColors(std::move(colors));
-            Visual(go, "Ball", mesh, Rgba::White(), {}, Vec3::One(), Quat::Identity(), 0.6f);
+            Visual(look, "Ball", mesh, Rgba::White(), {}, Vec3::One(), Quat::Identity(), 0.6f);
             break;
         }
     }
@@ -370,6 +379,27 @@ void CityEffects::Broken(const fracture::BreakEvent& e) {
     dust->AddComponent<RemoveAfter>()->seconds = 3;
     if (AudioSource* src = crashSource.Get())
         src->PlayOneShot(crashClip, std::clamp(0.35f + e.strength / 400.0f, 0.35f, 1.0f) * (e.piece ? 0.5f : 1.0f));
+}
+
+Vec3 ProjectileView::VisualPosition(Vec3 position, Vec3 cameraPosition, Vec3 cameraForward, float nearDistance) {
+    const Vec3 sight = position - cameraPosition;
+    const float depth = Vec3::Dot(sight, cameraForward);
+    if (depth >= nearDistance) return position;
+    // Behind or on the camera there is no line of sight to keep: straight ahead.
+    if (depth < 1e-3f) return cameraPosition + cameraForward * nearDistance;
+    return cameraPosition + sight * (nearDistance / depth);
+}
+
+void ProjectileView::LateUpdate() {
+    GameObject* look = visual.Get();
+    if (!look) return;
+    const Camera* cam = Camera::main();
+    if (!cam) {
+        look->transform.localPosition = {};
+        return;
+    }
+    const Transform& eye = cam->transform();
+    look->transform.SetPosition(VisualPosition(transform().position(), eye.position(), eye.forward(), nearDistance));
 }
 
 void RemoveAfter::Update() {

@@ -59,6 +59,21 @@ public:
     const char* TypeName() const override { return "CityEffects"; }
 };
 
+// Draws a projectile no nearer to the camera than `nearDistance`: a throw
+// starts on the camera's near plane (and a held finger starts it again every
+// frame), where the body would fill the view. While the body is closer, its
+// `visual` child is drawn on the same line of sight at that depth; farther
+// out the visual sits on the body again. Only the picture moves, not the body.
+class ProjectileView : public Component {
+public:
+    Handle<GameObject> visual;
+    float nearDistance = 8;
+    void LateUpdate() override;
+    // Where the visual of a body at `position` is drawn for this camera.
+    static Vec3 VisualPosition(Vec3 position, Vec3 cameraPosition, Vec3 cameraForward, float nearDistance);
+    const char* TypeName() const override { return "ProjectileView"; }
+};
+
 // Removes its object after `seconds`.
 class RemoveAfter : public Component {
 public:
