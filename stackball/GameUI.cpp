@@ -101,7 +101,8 @@ void GameUI::Update() {
         ScoreManager* score = ScoreManager::instance.Get();
         SetText(gameOverScoreText, std::to_string(score ? score->score : 0));
         SetText(gameOverBestText, std::to_string(ScoreManager::Best()));
-        if (Input::GetMouseButtonDown(0)) {
+        // Any tap retries, except one on a button (home on the card).
+        if (Input::GetMouseButtonDown(0) && !IgnoreUI()) {
             if (score) score->ResetScore();
             if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
                 loader->LoadNext(SceneName::StackBall);
@@ -127,11 +128,12 @@ void GameUI::Settings() {
     SetActive(allbtns, btns);
 }
 
+// Home is the games' screen, as from every other game.
 void GameUI::Home() {
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
-        loader->LoadNext(SceneName::MainMenu);
+        loader->LoadNext(SceneName::ModeSelection);
     else
-        Engine::Current()->LoadSceneAsync(ToString(SceneName::MainMenu));
+        Engine::Current()->LoadSceneAsync(ToString(SceneName::ModeSelection));
     AnalyticsManager::Event(kScreen, "stackball_gameplay_finished", "stackball_gameplay_finished");
 }
 

@@ -109,9 +109,19 @@ void Player::Start() {
     totalStacks = static_cast<int>(Engine::Current()->FindObjectsOfType<StackController>().size());
 }
 
+// Whether this frame's press began on a button, decided once per press (the
+// physics steps of a frame run before its update).
+void Player::TrackPress() {
+    if (!Input::GetMouseButtonDown(0) || pressFrame_ == Time::frameCount()) return;
+    pressFrame_ = Time::frameCount();
+    GameUI* gameUi = FindInScene<GameUI>();
+    pressOnButton_ = gameUi && gameUi->IgnoreUI();
+}
+
 void Player::Update() {
+    TrackPress();
     if (playerState == PlayerState::Playing) {
-        if (Input::GetMouseButtonDown(0)) smash = true;
+        if (Input::GetMouseButtonDown(0) && !pressOnButton_) smash = true;
         if (Input::GetMouseButtonUp(0)) smash = false;
         GameObject* fire = fireEffect.Get();
         const float dt = Time::deltaTime();
@@ -146,7 +156,8 @@ void Player::Update() {
 void Player::FixedUpdate() {
     Rigidbody* body = rb.Get();
     if (!body) return;
-    if (playerState == PlayerState::Playing && Input::GetMouseButton(0)) {
+    TrackPress();
+    if (playerState == PlayerState::Playing && Input::GetMouseButton(0) && !pressOnButton_) {
         smash = true;
         body->SetVelocity({0, -100 * 7 * Time::fixedDeltaTime(), 0});
     }
@@ -192,7 +203,9 @@ void Player::OnCollisionEnter(const Collision& c) {
     } else {
         Bounce();
         if (tag != "Finish") LeaveSplash(*other);
-        PlaySound(bounceOffClip, 0.5f);
+        // The ball bounces on its own on the start screen and on the platform:
+        // only the bounces of a run tick, or those screens tick forever.
+        if (playerState == PlayerState::Playing) PlaySound(bounceOffClip, 0.5f);
     }
     if (GameUI* gameUi = FindInScene<GameUI>())
         gameUi->LevelSliderFill(float(currentBrokenStacks) / float(totalStacks));

@@ -82,6 +82,10 @@ public:
 private:
     void Bounce();
     void LeaveSplash(GameObject& touched);
+    void TrackPress();
+    // A press that began on a button (home in the bar) drives no smash.
+    bool pressOnButton_ = false;
+    int64_t pressFrame_ = -1;
 };
 
 }  // namespace sandsmash

@@ -35,6 +35,7 @@ constexpr float kCameraStartY = 0.25f;
 constexpr float kGravity = -16.0f;      // snappier bounces than the earth's
 constexpr float kTopBar = 190;          // the banner's room, as on the other screens
 constexpr float kDegToRad = 3.14159265f / 180;
+constexpr float kButton = 132;          // 44 CSS pixels at three device pixels each
 
 // The scene's pictures are drawn once per run and shared by every load of it.
 struct Pictures {
@@ -150,6 +151,11 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     flame->sprite = StackPictures().charge;
     flame->rect().Place({0.5f, 1}, {0, 70}, {70, 70});
     charge->gameObject()->SetActive(false);
+    // Home during a run, under the level badges; a press on it drives no smash.
+    ui::Button* barHome = ui::CreateIconButton(inGame, "HomeButton", StackPictures().home,
+                                               ui::ButtonStyle::Secondary, kButton);
+    barHome->rect().Place({0, 1}, {40, -kTopBar - 160}, {kButton, kButton});
+    OnClick(barHome, hudH, [](GameUI& g) { g.Home(); });
     player.invicnbleObj = charge->gameObject();
     player.invincibleFill = chargeFill;
     inGame->SetActive(false);
@@ -232,13 +238,18 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     Label(c, "BestCaption", "BEST", 40, Theme::inkSoft, {0.5f, 1}, {190, -210}, {320, 60});
     hud.gameOverScoreText = Label(c, "ScoreText", "0", 110, Theme::ink, {0.5f, 1}, {-190, -310}, {340, 130});
     hud.gameOverBestText = Label(c, "BestText", "0", 110, Theme::primary, {0.5f, 1}, {190, -310}, {340, 130});
-    ui::Image* retry = Deco(c, "Retry", Theme::primary, 60);
+    // Retry is a tap anywhere but on home, so its pill is a picture, not a button.
+    ui::Image* retry = Deco(c, "Retry", Theme::primary, 65);
     retry->shadowSize = 14;
-    retry->rect().Place({0.5f, 0}, {0, 90}, {560, 130});
+    retry->rect().Place({0.5f, 0}, {86, 90}, {520, 132});
     ui::Image* retryIcon = Deco(retry->gameObject(), "Icon", Rgba::White(), 0);
     retryIcon->sprite = StackPictures().restart;
-    retryIcon->rect().Place({0, 0.5f}, {50, 0}, {72, 72});
-    Label(retry->gameObject(), "Text", "TAP TO RETRY", 50, Rgba::White(), {0.5f, 0.5f}, {40, 0}, {440, 130});
+    retryIcon->rect().Place({0, 0.5f}, {34, 0}, {68, 68});
+    Label(retry->gameObject(), "Text", "TAP TO RETRY", 46, Rgba::White(), {0.5f, 0.5f}, {40, 0}, {420, 132});
+    ui::Button* cardHome = ui::CreateIconButton(c, "HomeButton", StackPictures().home, ui::ButtonStyle::Secondary,
+                                                kButton);
+    cardHome->rect().Place({0.5f, 0}, {-280, 90}, {kButton, kButton});
+    OnClick(cardHome, hudH, [](GameUI& g) { g.Home(); });
     over->SetActive(false);
     hud.gameOverUI = over;
 }

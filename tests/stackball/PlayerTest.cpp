@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -265,6 +267,45 @@ TEST_F(PlayerTest, SplashesTakeTheBallsColourAndSitUnderIt) {
     EXPECT_FLOAT_EQ(splash->transform.localScale.z, 1);
     EXPECT_NEAR(splash->transform.position().x, 0, 0.05f);
     EXPECT_GT(sr->transform().position().y, splash->transform.position().y) << "the picture lies just above";
+}
+
+// The ball bounces by itself on the start screen and on the platform; only the
+// bounces of a run tick, one tick per bounce (a bounce leaves one splash).
+TEST_F(PlayerTest, OnlyTheBouncesOfARunTickOncePerBounce) {
+    StackBallOptions::noDeadlyParts = true;
+    Open(1);
+    StopTheColumn();
+    GameObject* top = TopRing();
+    auto splashes = [&] {
+        int n = 0;
+        for (auto& part : top->children()) n += SplashesOn(part.get());
+        return n;
+    };
+    // Ticks started over `seconds`: a voice count that rises.
+    auto ticks = [&](float seconds) {
+        int started = 0, last = Audio::PlayingVoiceCount();
+        for (int f = 0; f < int(seconds * 60); ++f) {
+            Frames(1);
+            const int now = Audio::PlayingVoiceCount();
+            started += std::max(0, now - last);
+            last = now;
+        }
+        return started;
+    };
+    Audio::StopAllVoices();
+    EXPECT_EQ(ticks(4), 0) << "the start screen is quiet";
+    const int idleBounces = splashes();
+    EXPECT_GE(idleBounces, 5) << "while the ball keeps bouncing";
+    player->playerState = PlayerState::Playing;
+    const int inPlay = ticks(4);
+    EXPECT_GE(inPlay, 5);
+    EXPECT_EQ(inPlay, splashes() - idleBounces) << "one tick per bounce";
+    // Smashed to the platform: the win sound, then quiet bounces.
+    Press();
+    ASSERT_TRUE(engine->RunUntil([&] { return player->playerState == PlayerState::Finish; }, 240));
+    Release();
+    ticks(2);
+    EXPECT_EQ(ticks(3), 0) << "the finished ball bounces on the platform without a sound";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Stack ball end to end: the real scene, driven by replay scripts through the
 // input and UI layers, rendered headless only for the screenshots asked for.
+#include <algorithm>
 #include <string>
 
 #include "engine/physics3d/Physics3D.h"
@@ -17,6 +18,7 @@ protected:
     void SetUp() override {
         SceneReplayTest::SetUp();
         InstallReplay();
+        clickAnyObjectNamed = true;  // each panel has its own HomeButton
     }
 
     void Run(const std::string& text, int maxFrames = 60 * 60) {
@@ -109,6 +111,48 @@ TEST_F(StackBallSceneTest, DyingShowsTheScoresAndATapRetriesFromZero) {
     Relink();
     EXPECT_EQ(player->playerState, PlayerState::Prepare);
     EXPECT_EQ(spawner->level, 1) << "a retry plays the same level";
+}
+
+// Home is on the settings panel, in the bar during a run and on the game-over
+// card; each goes to mode selection and keeps the score. A press on the bar's
+// home drives no smash, and a tap on the card's home does not retry.
+TEST_F(StackBallSceneTest, HomeFromTheBarAndTheGameOverCardGoesToModeSelectionAndKeepsTheScore) {
+    const struct {
+        const char* where;
+        bool die;
+    } cases[] = {{"bar", false}, {"card", true}, {"settings", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Open(1);
+        ScoreManager::instance->score = 25;
+        if (std::string(c.where) == "settings") {
+            Run("wait 0.3\nclick SettingsButton\nwait 0.2\n");
+        } else {
+            Run("wait 0.3\ntap 0.5 0.7\nwait 0.3\n");
+            ASSERT_EQ(player->playerState, PlayerState::Playing);
+        }
+        if (c.die) {
+            for (auto* part : engine->FindObjectsOfType<StackPartController>()) part->gameObject()->tag = "plane";
+            Run("down 0.5 0.7\nwait 0.4\nup\nwait 0.3\nscreenshot " + ShotPath("gameover-home.png") + "\n");
+            ASSERT_EQ(player->playerState, PlayerState::Died);
+            ASSERT_TRUE(Active(ui->gameOverUI));
+        }
+        const float ballY = player->transform().position().y;
+        const int broken = player->currentBrokenStacks;
+        const int score = ScoreManager::instance->score;
+        // Held a while: on the bar's home the ball must not be driven down.
+        ui::RectTransform* home = ClickTarget("HomeButton");
+        ASSERT_TRUE(home);
+        EXPECT_TRUE(home->gameObject()->activeInHierarchy());
+        Input::FeedPointerDown(0, home->ScreenCenter());
+        Frames(30);
+        EXPECT_EQ(player->currentBrokenStacks, broken) << "no ring broken by the held press on home";
+        EXPECT_GT(player->transform().position().y, std::min(ballY, 0.0f)) << "not driven through the top ring";
+        EXPECT_EQ(engine->activeScene().name, "StackBall") << "no retry on the press";
+        Input::FeedPointerUp(0);  // the click: the scene (and the ball) go
+        ASSERT_TRUE(engine->RunUntil([&] { return engine->activeScene().name == "ModeSelection"; }, 120));
+        EXPECT_EQ(ScoreManager::instance->score, score) << "home keeps the score, no retry";
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ protected:
         ui::InstallInputAndUi(*engine);
         engine->AddScene("StackBall", BuildStackBall);
         engine->AddScene("MainMenu", [](SceneBuild&) {});
+        engine->AddScene("ModeSelection", [](SceneBuild&) {});
     }
     void TearDown() override {
         StackBallOptions::noDeadlyParts = false;
