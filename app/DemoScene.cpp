@@ -253,20 +253,20 @@ void BuildDemoScene(SceneBuild&) {
     title->fontStyle = FontStyle::Bold;
     title->shadow = true;
     title->shadowOffset = {0, -8};
-    title->rect().Place({0.5f, 1}, {0, -200}, {1000, 160});
+    title->rect().Place({0.5f, 1}, {0, -ui::kBannerRoom - 180}, {1000, 160});
     ui::Text* subtitle = ui::CreateText(canvas, "Subtitle", "platform demo", Theme::bodySize, Theme::white.WithAlpha(0.75f));
-    subtitle->rect().Place({0.5f, 1}, {0, -345}, {900, 70});
+    subtitle->rect().Place({0.5f, 1}, {0, -ui::kBannerRoom - 325}, {900, 70});
 
     auto soundOn = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 128));
     auto soundOff = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 128));
     ui::Button* home = ui::CreateIconButton(canvas, "HomeButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Secondary, 130);
-    home->rect().Place({0, 1}, {50, -50}, {130, 130});
-    ui::Button* sound = ui::CreateIconButton(canvas, "SoundButton", soundOn, ui::ButtonStyle::Secondary, 130);
-    sound->rect().Place({1, 1}, {-50, -50}, {130, 130});
+                                            ui::ButtonStyle::Secondary, 140);
+    home->rect().Place({0, 1}, {50, -ui::kBannerRoom - 20}, {140, 140});
+    ui::Button* sound = ui::CreateIconButton(canvas, "SoundButton", soundOn, ui::ButtonStyle::Secondary, 140);
+    sound->rect().Place({1, 1}, {-50, -ui::kBannerRoom - 20}, {140, 140});
 
-    ui::Image* card = ui::CreateCard(canvas, "Card", {960, 740});
-    card->rect().Place({0.5f, 0}, {0, 60}, {960, 740});
+    ui::Image* card = ui::CreateCard(canvas, "Card", {960, 800});
+    card->rect().Place({0.5f, 0}, {0, 60}, {960, 800});
     GameObject* c = card->gameObject();
 
     ui::Text* tapsText = ui::CreateText(c, "TapCount", "Taps: 0", Theme::headingSize, Theme::ink, TextAnchor::MiddleLeft);
@@ -285,12 +285,12 @@ void BuildDemoScene(SceneBuild&) {
     play->rect().Place({0.5f, 1}, {0, -270}, {760, 170});
 
     ui::Text* volLabel = ui::CreateText(c, "VolumeLabel", "Volume", 44, Theme::ink, TextAnchor::MiddleLeft);
-    volLabel->rect().Place({0, 0}, {70, 250}, {400, 60});
+    volLabel->rect().Place({0, 0}, {70, 290}, {400, 60});
     ui::Text* volValue = ui::CreateText(c, "VolumeValue", "80%", 44, Theme::primary, TextAnchor::MiddleRight);
     volValue->fontStyle = FontStyle::Bold;
-    volValue->rect().Place({1, 0}, {-70, 250}, {300, 60});
+    volValue->rect().Place({1, 0}, {-70, 290}, {300, 60});
     ui::Slider* vol = ui::CreateSlider(c, "VolumeSlider", 0, 1, 0.8f);
-    vol->rect().Place({0.5f, 0}, {0, 165}, {820, 72});
+    vol->rect().Place({0.5f, 0}, {0, 150}, {820, ui::kMinTouch});
 
     ui::Image* bar = ui::CreateBar(c, "ProgressBar", Theme::accent, 0);
     bar->gameObject()->parent()->GetComponent<ui::RectTransform>()->Place({0.5f, 0}, {0, 70}, {820, 40});

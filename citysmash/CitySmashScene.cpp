@@ -27,8 +27,9 @@ namespace {
 
 using ui::Theme;
 
-constexpr float kTopBar = 190;
-constexpr float kBottomBar = 330;
+constexpr float kTopBar = 190;     // the banner's room
+constexpr float kTitleBar = 166;   // under it: home, the area's name, reset
+constexpr float kBottomBar = 356;
 constexpr float kThrowSpeed = 90;
 constexpr float kPi = 3.14159265f;
 
@@ -319,9 +320,9 @@ void BuildUnlockPanel(GameObject* canvas, MouseInstantiate& game) {
     play->rect().Place({0, 0.5f}, {56, 0}, {64, 64});
     OnClick(watch, game.handle<MouseInstantiate>(), [](MouseInstantiate& m) { m.WatchAdToSelectNext(); });
 
-    ui::Button* close = RoundButton(c, "CloseUnlockButton", Shapes::IconKind::Close, ui::ButtonStyle::Secondary, 104);
+    ui::Button* close = RoundButton(c, "CloseUnlockButton", Shapes::IconKind::Close, ui::ButtonStyle::Secondary, 140);
     close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-    close->rect().Place({1, 1}, {24, 24}, {104, 104});
+    close->rect().Place({1, 1}, {30, 30}, {140, 140});
     close->onClick.AddListener([h = panel->handle()] {
         if (GameObject* p = h.Get()) p->SetActive(false);
     });
@@ -539,23 +540,26 @@ void BuildCitySmash(SceneBuild& build) {
     top->raycastTarget = false;
     top->shadowSize = Theme::shadow;
     top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
-    top->rect().sizeDelta = {0, kTopBar + Theme::radius};
+    top->rect().sizeDelta = {0, kTopBar + kTitleBar + Theme::radius};
     top->rect().anchoredPosition = {0, Theme::radius};
-    // The bar is the banner's room; the round buttons sit just under it so a
-    // banner never covers them.
-    ui::Button* home = RoundButton(canvasGo, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, 120);
-    home->rect().Place({0, 1}, {44, -kTopBar - 40}, {120, 120});
+    // The bar's upper part is the banner's room; the round buttons and the
+    // title sit under it so a banner never covers them.
+    const float buttonTop = -kTopBar - (kTitleBar - ui::kMinTouch) * 0.5f;
+    ui::Button* home =
+        RoundButton(canvasGo, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, ui::kMinTouch);
+    home->rect().Place({0, 1}, {40, buttonTop}, {ui::kMinTouch, ui::kMinTouch});
     OnClick(home, gameHandle, [](MouseInstantiate& m) { m.Home(); });
-    ui::Button* reset = RoundButton(canvasGo, "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, 120);
-    reset->rect().Place({1, 1}, {-44, -kTopBar - 40}, {120, 120});
+    ui::Button* reset =
+        RoundButton(canvasGo, "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, ui::kMinTouch);
+    reset->rect().Place({1, 1}, {-40, buttonTop}, {ui::kMinTouch, ui::kMinTouch});
     OnClick(reset, gameHandle, [](MouseInstantiate& m) { m.ResetGame(); });
     ui::Text* title = Label(top->gameObject(), "Title", "", 64, Theme::ink);
-    title->rect().Place({0.5f, 0}, {0, kTopBar * 0.5f - 50}, {640, 100});
+    title->rect().Place({0.5f, 0}, {0, kTitleBar * 0.5f - 50}, {640, 100});
     hud->title = title;
 
     ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{0.11f, 0.1f, 0.19f, 0.45f}, 40);
     hint->raycastTarget = false;
-    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 60}, {520, 80});
+    hint->rect().Place({0.5f, 1}, {0, -kTopBar - kTitleBar - 50}, {520, 80});
     Label(hint->gameObject(), "Text", "TAP TO THROW", 38, Rgba::White())->rect().Stretch();
     hint->gameObject()->AddComponent<RemoveAfter>()->seconds = 4;
 
@@ -622,7 +626,7 @@ void BuildCitySmash(SceneBuild& build) {
     for (int i = 0; i < kCityAreaCount; ++i) {
         ui::Button* b = ui::CreateButton(content, "Area" + std::to_string(i) + "Button", kAreaLabels[i],
                                          ui::ButtonStyle::Secondary);
-        b->rect().Place({0.5f, 0}, {(i - 1) * 320.0f, 28}, {300, 110});
+        b->rect().Place({0.5f, 0}, {(i - 1) * 320.0f, 24}, {300, ui::kMinTouch});
         if (ui::Text* t = b->gameObject()->GetComponentInChildren<ui::Text>()) {
             t->fontSize = 36;
             t->wrap = false;

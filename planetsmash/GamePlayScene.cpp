@@ -38,7 +38,7 @@ using ui::Theme;
 constexpr float kPlanetRadius = 1.8f;
 const Vec3 kPlanetCenter{0, 0.45f, 0};
 const Vec3 kBeamOrigin{1.45f, -0.75f, -5.5f};  // just off the right edge, above the weapon panel
-constexpr float kPanelHeight = 560;  // the weapon panel at the bottom, UI units
+constexpr float kPanelHeight = 660;  // the weapon panel at the bottom, UI units
 
 template <class T, class F>
 std::function<void()> Call(T* target, F f) {
@@ -506,12 +506,12 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     // Top: home, the share of the planet left, restart and back to the planets.
     ui::Image* pill = ui::CreateImage(canvas, "PercentagePill", Rgba::Hex(0x000000, 0.32f), 60);
     pill->raycastTarget = false;
-    pill->rect().Place({0.5f, 1}, {0, -215}, {420, 150});
+    pill->rect().Place({0.5f, 1}, {0, -215}, {400, 150});
     ui::Text* percent = Label(pill->gameObject(), "ShowPercentage", "100 %", 96, Theme::white);
     percent->shadow = true;
-    percent->rect().Stretch(0, 34, 0, 0);
-    ui::Text* caption = Label(pill->gameObject(), "Caption", "PLANET LEFT", 28, Theme::gold);
-    caption->rect().Place({0.5f, 0}, {0, 8}, {400, 36});
+    percent->rect().Stretch(0, 40, 0, 0);
+    ui::Text* caption = Label(pill->gameObject(), "Caption", "PLANET LEFT", ui::kMinText, Theme::gold);
+    caption->rect().Place({0.5f, 0}, {0, 4}, {400, 44});
     ui::Text* hint = Label(canvas, "Hint", "PICK A WEAPON BELOW", 36, Rgba::Hex(0xFFFFFF, 0.8f));
     hint->rect().Place({0.5f, 0}, {0, kPanelHeight + 24}, {900, 56});
     canvas->AddComponent<WeaponHint>()->text = hint;
@@ -530,22 +530,22 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
 
     auto roundButton = [&](const char* name, Shapes::IconKind icon, Vec2 anchor, Vec2 pos) {
         ui::Button* btn = ui::CreateIconButton(canvas, name, Shapes::SpriteOf(Shapes::Icon(icon, 128)),
-                                               ui::ButtonStyle::Secondary, 120);
-        btn->rect().Place(anchor, pos, {120, 120});
+                                               ui::ButtonStyle::Secondary, ui::kMinTouch);
+        btn->rect().Place(anchor, pos, {ui::kMinTouch, ui::kMinTouch});
         return btn;
     };
     roundButton("HomeButton", Shapes::IconKind::Home, {0, 1}, {40, -230})
         ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); }));
     roundButton("RestartButton", Shapes::IconKind::Restart, {1, 1}, {-40, -230})
         ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.RestartKosmar(); }));
-    roundButton("GoToCharSelectionButton", Shapes::IconKind::Star, {1, 1}, {-180, -230})
+    roundButton("GoToCharSelectionButton", Shapes::IconKind::Star, {1, 1}, {-190, -230})
         ->onClick.AddListener(Call(fire, [](MagicFireProjectileKosmar& f) { f.GoToCharSelection(); }));
 
     // The projectile speed, under the percentage.
-    ui::Text* speedLabel = Label(canvas, "SpeedLabel", "SPEED", 28, Rgba::Hex(0xFFFFFF, 0.7f));
-    speedLabel->rect().Place({0, 1}, {40, -390}, {140, 40});
+    ui::Text* speedLabel = Label(canvas, "SpeedLabel", "SPEED", ui::kMinText, Rgba::Hex(0xFFFFFF, 0.7f));
+    speedLabel->rect().Place({0, 1}, {40, -386}, {150, 48});
     ui::Slider* speed = ui::CreateSlider(canvas, "SpeedSlider", 3, 18, fire->_Speed);
-    speed->rect().Place({0, 1}, {40, -430}, {300, 60});
+    speed->rect().Place({0, 1}, {40, -400}, {300, ui::kMinTouch});
     speed->onValueChanged.AddListener([h = Handle<MagicFireProjectileKosmar>(fire)](float) {
         if (MagicFireProjectileKosmar* f = h.Get()) f->OnSliderChange();
     });
@@ -567,7 +567,7 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     GameObject* panelGo = panel->gameObject();
     ui::Image* tabBar = ui::CreateImage(panelGo, "TabBar", Rgba::Hex(0xFFFFFF, 0.06f), 40);
     tabBar->raycastTarget = false;
-    tabBar->rect().Place({0.5f, 0}, {0, 70}, {1060, 150});
+    tabBar->rect().Place({0.5f, 0}, {0, 66}, {1060, 300});
 
     ui::Image* selected = ui::CreateImage(canvas, "SelectedImage", Theme::gold, 100);
     selected->ringWidth = 10;
@@ -594,8 +594,9 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
             button->onClick.AddListener(Call(beam, [number](MagicBeamScriptKosmar& m) { m.OnButtonDown(number); }));
         else
             button->onClick.AddListener(Call(fire, [number](MagicFireProjectileKosmar& f) { f.ShootProjectile(number); }));
-        ui::Text* name = Label(row, (std::string(w.picture) + "Label").c_str(), w.label, 28, Rgba::Hex(0xFFFFFF, 0.85f));
-        name->rect().Place({0.5f, 0.5f}, {x, -100}, {240, 40});
+        ui::Text* name =
+            Label(row, (std::string(w.picture) + "Label").c_str(), w.label, ui::kMinText, Rgba::Hex(0xFFFFFF, 0.85f));
+        name->rect().Place({0.5f, 0.5f}, {x, -100}, {240, 44});
         if (!w.rewarded) return;
         // The lock overlay: its own picture and button over the weapon's.
         ui::Image* lock = ui::CreateImage(bg->gameObject(), std::string(w.picture) + "Lock", Rgba::Hex(0x0B0A24, 0.72f), d * 0.5f);
@@ -606,18 +607,18 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
         icon->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Lock, 128));
         icon->preserveAspect = true;
         icon->raycastTarget = false;
-        icon->rect().Place({0.5f, 0.5f}, {0, 12}, {80, 80});
-        ui::Image* ad = ui::CreateImage(lock->gameObject(), "AdBadge", Theme::gold, 20);
+        icon->rect().Place({0.5f, 0.5f}, {0, 20}, {76, 76});
+        ui::Image* ad = ui::CreateImage(lock->gameObject(), "AdBadge", Theme::gold, 24);
         ad->raycastTarget = false;
-        ad->rect().Place({0.5f, 0}, {0, 14}, {96, 40});
-        Label(ad->gameObject(), "Text", "AD", 26, Theme::ink)->rect().Stretch();
+        ad->rect().Place({0.5f, 0}, {0, 12}, {100, 48});
+        Label(ad->gameObject(), "Text", "AD", ui::kMinText, Theme::ink)->rect().Stretch();
         lock->gameObject()->AddComponent<RewardedAdUnlockProjectile>();
     };
 
     for (int tab = 0; tab < kAttackCount; ++tab) {
         GameObject* attack = ui::CreateUiObject(panelGo, std::string("Attack") + std::to_string(tab + 1));
         attack->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -20}, {1080, 380});
-        Label(attack, "Title", AttackTitle(tab), 34, Theme::gold)->rect().Place({0.5f, 1}, {0, -6}, {600, 48});
+        Label(attack, "Title", AttackTitle(tab), ui::kMinText, Theme::gold)->rect().Place({0.5f, 1}, {0, -6}, {600, 48});
         GameObject* row = ui::CreateUiObject(attack, "Row");
         std::vector<std::pair<const WeaponKind*, int>> list;
         if (tab == static_cast<int>(Attack::Attack6)) {
@@ -634,13 +635,16 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
         attack->SetActive(tab == 0);
         manager->Attacks.push_back(attack);
 
-        // Its tab: the category's first weapon picture in a round button.
+        // Its tab: the category's first weapon picture in a round button, five
+        // tabs over four (nine thumb-sized ones do not fit across a phone).
         const WeaponKind& face = *list.front().first;
-        const float d = 104;
-        const float x = (tab - 4) * 114.0f;
+        const float d = ui::kMinTouch;
+        const int rowOf = tab < 5 ? 0 : 1, inRow = rowOf == 0 ? 5 : kAttackCount - 5;
+        const float x = ((rowOf == 0 ? tab : tab - 5) - (inRow - 1) * 0.5f) * 160.0f;
+        const float y = rowOf == 0 ? 72.0f : -72.0f;
         ui::Image* t = ui::CreateImage(tabBar->gameObject(), std::string("Attack") + std::to_string(tab + 1) + "Button",
                                        Rgba::Hex(0xFFFFFF, 0.1f), d * 0.5f);
-        t->rect().Place({0.5f, 0.5f}, {x, 0}, {d, d});
+        t->rect().Place({0.5f, 0.5f}, {x, y}, {d, d});
         ui::Image* pic = ui::CreateImage(t->gameObject(), "Icon", Rgba::White());
         pic->sprite = Shapes::SpriteOf(tab == static_cast<int>(Attack::Attack6) ? BeamPicture(face, 96) : OrbPicture(face, 96));
         pic->raycastTarget = false;
@@ -679,9 +683,9 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
         text->rect().Place({0.5f, 1}, {0, -400}, {700, 140});
         ui::Button* close = ui::CreateIconButton(c, std::string("Close") + name + "Button",
                                                  Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                                 ui::ButtonStyle::Secondary, 100);
+                                                 ui::ButtonStyle::Secondary, 140);
         close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-        close->rect().Place({1, 1}, {24, 24}, {100, 100});
+        close->rect().Place({1, 1}, {30, 30}, {140, 140});
         close->onClick.AddListener([h = backdrop->gameObject()->handle()] {
             if (GameObject* p = h.Get()) p->SetActive(false);
         });

@@ -103,8 +103,8 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     store->NameOfPlannet = big;
 
     ui::Button* back = ui::CreateIconButton(canvas, "BackButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Secondary, 120);
-    back->rect().Place({0, 1}, {50, -245}, {120, 120});
+                                            ui::ButtonStyle::Secondary, 140);
+    back->rect().Place({0, 1}, {50, -235}, {140, 140});
     back->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.BackBtn(); }));
 
     ui::Button* left = ui::CreateIconButton(canvas, "LeftButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Back, 128)),

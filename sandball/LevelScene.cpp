@@ -400,7 +400,7 @@ void ClickSound(ui::Button* b) {
 }
 
 ui::Button* IconButton(GameObject* parent, const char* name, Shapes::IconKind icon, ui::ButtonStyle style, Vec2 anchor,
-                       Vec2 offset, float size = 130) {
+                       Vec2 offset, float size = 140) {
     ui::Button* b = ui::CreateIconButton(parent, name, Shapes::SpriteOf(Shapes::Icon(icon, 128)), style, size);
     b->rect().Place(anchor, offset, {size, size});
     ClickSound(b);
@@ -587,7 +587,7 @@ GameObject* BuildShopPanel(GameObject** content) {
     grid->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -290}, {860, 660});
     *content = grid;
     ui::Button* close = IconButton(c, "CloseShopButton", Shapes::IconKind::Close, ui::ButtonStyle::Danger, {1, 1},
-                                   {30, 30}, 110);
+                                   {30, 30}, 140);
     Handle<GameObject> p = panel->handle();
     close->onClick.AddListener([p] {
         if (GameObject* g = p.Get()) g->SetActive(false);
@@ -975,11 +975,11 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     coins->gameObject()->AddComponent<CoinDisplay>();
 
     ui::Button* reload = IconButton(canvas, "ReloadButton", Shapes::IconKind::Restart, ui::ButtonStyle::Secondary,
-                                    {0, 1}, {40, -kBannerSpace - 180}, 120);
+                                    {0, 1}, {40, -kBannerSpace - 180}, 140);
     OnClick(reload, gm, [](GameManager& g) { g.Reload(); });
     ui::Button* shopButton = ui::CreateIconButton(canvas, "ShopButton", SandBallAssets::Skins().front()->icon,
-                                                  ui::ButtonStyle::Gold, 120);
-    shopButton->rect().Place({1, 1}, {-40, -kBannerSpace - 180}, {120, 120});
+                                                  ui::ButtonStyle::Gold, 140);
+    shopButton->rect().Place({1, 1}, {-40, -kBannerSpace - 180}, {140, 140});
     ClickSound(shopButton);
     Handle<GameObject> shopHandle = shopPanel->handle();
     shopButton->onClick.AddListener([shopHandle] {
@@ -988,8 +988,8 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
             if (auto* a = p->GetComponent<Animator>()) a->Play("Open");
         }
     });
-    ui::Button* soundButton = ui::CreateIconButton(canvas, "SoundButton", nullptr, ui::ButtonStyle::Secondary, 120);
-    soundButton->rect().Place({1, 1}, {-190, -kBannerSpace - 180}, {120, 120});
+    ui::Button* soundButton = ui::CreateIconButton(canvas, "SoundButton", nullptr, ui::ButtonStyle::Secondary, 140);
+    soundButton->rect().Place({1, 1}, {-200, -kBannerSpace - 180}, {140, 140});
     ClickSound(soundButton);
     ui::Image* onFace = ui::CreateImage(soundButton->gameObject(), "On", Theme::primary);
     onFace->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 96));

@@ -29,9 +29,10 @@ namespace {
 
 using ui::Theme;
 
-constexpr float kTopBar = 190;   // the banner's room, as on the other screens
-constexpr float kToolbar = 560;
-constexpr float kButton = 116;   // material button diameter
+constexpr float kBannerSpace = ui::kBannerRoom;  // kept free for the banner, as on the other screens
+constexpr float kTopBar = kBannerSpace + 156;     // the banner's room, then the title bar
+constexpr float kToolbar = 600;
+constexpr float kButton = ui::kMinTouch;          // material button diameter
 constexpr int kMinThickness = 1, kMaxThickness = 10, kStartThickness = 4;
 
 const Rgba kNightTop = Rgba::Hex(0x332C6B);
@@ -175,8 +176,8 @@ ui::Button* MaterialButton(GameObject* row, const Pick& pick, float slot, Rgba c
     ring->gameObject()->SetActive(false);
     toolbar.buttons.push_back({pick.number, ring->gameObject(), pick.label, color});
 
-    ui::Text* label = Label(row, (std::string(pick.button) + "Label").c_str(), pick.label, 28, Theme::inkSoft);
-    label->rect().Anchor({slot, 1}).Pos(0, -kButton - 30).Size(170, 40);
+    ui::Text* label = Label(row, (std::string(pick.button) + "Label").c_str(), pick.label, ui::kMinText, Theme::inkSoft);
+    label->rect().Anchor({slot, 1}).Pos(0, -kButton - 34).Size(178, 48);
 
     const int number = pick.number;
     OnClick(b, brush, [number](DrawParticles& d) { d.GetAlphaInput(number); });
@@ -474,22 +475,27 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Image* top = ui::CreateImage(canvasGo, "TopBar", kBar);
     top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
     top->rect().sizeDelta = {0, kTopBar};
-    ui::Text* title = Label(top->gameObject(), "Title", "SANDBOX", 60, Rgba::White());
+    // The bar's lower part, under the banner's room, holds its controls.
+    const float barMiddle = -(kTopBar - kBannerSpace) * 0.5f;
+    ui::Text* title = Label(top->gameObject(), "Title", "SANDBOX", 56, Rgba::White());
     title->alignment = TextAnchor::MiddleLeft;
-    title->rect().Place({0, 0.5f}, {48, 0}, {420, 90});
+    title->rect().Place({0, 0}, {44, -barMiddle}, {330, 90});
+    title->rect().Pivot({0, 0.5f});
     ui::Image* chip = ui::CreateImage(top->gameObject(), "MaterialChip", Rgba{1, 1, 1, 0.12f}, 36);
     chip->raycastTarget = false;
-    chip->rect().Place({1, 0.5f}, {-40, 0}, {300, 72});
+    chip->rect().Place({1, 0}, {-36, -barMiddle}, {300, 80});
+    chip->rect().Pivot({1, 0.5f});
     ui::Image* chipDot = ui::CreateImage(chip->gameObject(), "Dot", Rgba::White(), 20);
     chipDot->raycastTarget = false;
     chipDot->rect().Place({0, 0.5f}, {20, 0}, {40, 40});
     // SAVE opens the gallery (saving, opening and sharing worlds).
     ui::Button* save = ui::CreateButton(top->gameObject(), "SaveButton", "SAVE", ui::ButtonStyle::Gold);
-    save->rect().Place({0.5f, 0.5f}, {64, 0}, {200, 84});
-    if (ui::Text* t = save->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 38;
-    ui::Text* chipLabel = Label(chip->gameObject(), "Text", "SAND", 36, Rgba::White());
+    save->rect().Place({0.5f, 0}, {40, -barMiddle}, {220, ui::kMinTouch});
+    save->rect().Pivot({0.5f, 0.5f});
+    if (ui::Text* t = save->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 44;
+    ui::Text* chipLabel = Label(chip->gameObject(), "Text", "SAND", ui::kMinText, Rgba::White());
     chipLabel->alignment = TextAnchor::MiddleLeft;
-    chipLabel->rect().Place({0, 0.5f}, {76, 0}, {210, 60});
+    chipLabel->rect().Place({0, 0.5f}, {76, 0}, {214, 60});
 
     // A hint that goes away by itself.
     ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{1, 1, 1, 0.16f}, 40);
@@ -518,17 +524,17 @@ void BuildFallingSand(SceneBuild& build) {
         GameObject* r = ui::CreateUiObject(content, name);
         r->GetComponent<ui::RectTransform>()->Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
         r->GetComponent<ui::RectTransform>()->anchoredPosition = {0, -top};
-        r->GetComponent<ui::RectTransform>()->sizeDelta = {0, kButton + 60};
+        r->GetComponent<ui::RectTransform>()->sizeDelta = {0, kButton + 64};
         return r;
     };
     auto treeIcon = [](bool up) { return Shapes::SpriteOf(TreePictures::TreeIcon(128, up)); };
-    GameObject* rowOne = row("MaterialsTop", 34);
+    GameObject* rowOne = row("MaterialsTop", 30);
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowOne[i];
         const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
         MaterialButton(rowOne, p, (i + 0.5f) / 6, ButtonColor(m), nullptr, *toolbar, brushHandle);
     }
-    GameObject* rowTwo = row("MaterialsBottom", 34 + kButton + 66);
+    GameObject* rowTwo = row("MaterialsBottom", 30 + kButton + 70);
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowTwo[i];
         const float slot = (i + 0.5f) / 6;
@@ -554,28 +560,28 @@ void BuildFallingSand(SceneBuild& build) {
     // Home, brush size, restart.
     GameObject* controls = ui::CreateUiObject(content, "Controls");
     controls->GetComponent<ui::RectTransform>()->Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
-    controls->GetComponent<ui::RectTransform>()->anchoredPosition = {0, 24};
-    controls->GetComponent<ui::RectTransform>()->sizeDelta = {0, 124};
+    controls->GetComponent<ui::RectTransform>()->anchoredPosition = {0, 20};
+    controls->GetComponent<ui::RectTransform>()->sizeDelta = {0, ui::kMinTouch + 8};
     ui::Button* home = ui::CreateIconButton(controls, "HomeButton",
                                             Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Primary, 112);
-    home->rect().Place({0, 0.5f}, {44, 0}, {112, 112});
+                                            ui::ButtonStyle::Primary, ui::kMinTouch);
+    home->rect().Place({0, 0.5f}, {40, 0}, {ui::kMinTouch, ui::kMinTouch});
     OnClick(home, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Home(); });
     ui::Button* restart = ui::CreateIconButton(controls, "RestartButton",
                                                Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 128)),
-                                               ui::ButtonStyle::Accent, 112);
-    restart->rect().Place({1, 0.5f}, {-44, 0}, {112, 112});
+                                               ui::ButtonStyle::Accent, ui::kMinTouch);
+    restart->rect().Place({1, 0.5f}, {-40, 0}, {ui::kMinTouch, ui::kMinTouch});
     OnClick(restart, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Restart(); });
 
     // Between the two round buttons: caption, slider (taking what width is left), size bubble.
-    ui::Text* sizeCaption = Label(controls, "SizeCaption", "SIZE", 34, Theme::inkSoft);
+    ui::Text* sizeCaption = Label(controls, "SizeCaption", "SIZE", ui::kMinText, Theme::inkSoft);
     sizeCaption->alignment = TextAnchor::MiddleLeft;
-    sizeCaption->rect().Place({0, 0.5f}, {186, 0}, {110, 60});
+    sizeCaption->rect().Place({0, 0.5f}, {196, 0}, {110, 60});
     ui::Slider* slider = ui::CreateSlider(controls, "ThicknessSlider", kMinThickness, kMaxThickness, kStartThickness);
     slider->wholeNumbers = true;
     slider->rect().Anchors({0, 0.5f}, {1, 0.5f}).Pivot({0.5f, 0.5f});
     // The track starts clear of the caption, so the handle at size 1 does not cover it.
-    slider->rect().sizeDelta = {-(340 + 290), 84};
+    slider->rect().sizeDelta = {-(340 + 290), ui::kMinTouch};
     slider->rect().anchoredPosition = {(340 - 290) * 0.5f, 0};
     slider->onValueChanged.AddListener([b = brushHandle, s = Handle<ui::Slider>(slider)](float) {
         DrawParticles* d = b.Get();
@@ -584,7 +590,7 @@ void BuildFallingSand(SceneBuild& build) {
     });
     ui::Image* bubble = ui::CreateImage(controls, "SizeBubble", Theme::primary, 36);
     bubble->raycastTarget = false;
-    bubble->rect().Place({1, 0.5f}, {-190, 0}, {72, 72});
+    bubble->rect().Place({1, 0.5f}, {-196, 0}, {76, 76});
     ui::Text* sizeLabel = Label(bubble->gameObject(), "Text", std::to_string(kStartThickness), 38, Rgba::White());
     sizeLabel->rect().Stretch();
     toolbar->sizeLabel = sizeLabel;

@@ -1,5 +1,6 @@
 // The "FallingSand" scene: the falling-sand world filling the screen between
-// the top bar (room for the banner) and the toolbar, the brush, the contour
+// the top (the banner's room, then a bar with the title, SAVE and the current
+// material) and the toolbar, the brush, the contour
 // builder with its debug overlay, and the toolbar: one round button per
 // material in its colour, the two tree looks, an eraser, the brush size
 // slider, home and restart; plus the unlock panel the sixth pick opens.
@@ -51,8 +52,8 @@ class SandboxLayout : public Component {
 public:
     Handle<Camera> cam;
     Handle<ui::Canvas> canvas;
-    float topBar = 190;    // UI units
-    float toolbar = 560;   // UI units
+    float topBar = 346;    // UI units: the banner's room and the title bar
+    float toolbar = 600;   // UI units
     Vec2i grid{200, 350};
 
     void Awake() override { Apply(); }

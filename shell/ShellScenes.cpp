@@ -267,7 +267,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     OnClick(play, Call(menu, [](MainMenuSandBox& m) { m.ModeSelection(); }));
 
     ui::Button* noAds = ui::CreateButton(canvas, "NoAdsButton", "NO ADS", ui::ButtonStyle::Secondary);
-    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {420, 130});
+    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {420, 140});
     OnClick(noAds, click);
     // The main menu's remove-ads: ads stop from now on and the banner goes at once.
     OnClick(noAds, Call(extra, [](MainMenu& m) { m.RemoveAds(); }));
@@ -315,7 +315,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
         const char* key = i == 0 ? Audio::kMusicVolumeKey : Audio::kSoundVolumeKey;
         ui::Slider* slider =
             ui::CreateSlider(s, sliderNames[i], 0, 1, Prefs().GetFloat(key, Audio::kDefaultVolume));
-        slider->rect().Place({0.5f, 1}, {0, y - 90}, {720, 72});
+        slider->rect().Place({0.5f, 1}, {0, y - 80}, {720, ui::kMinTouch});
         Handle<ui::Slider> sh(slider);
         Handle<MainMenuSandBox> mh(menu);
         slider->onValueChanged.AddListener([sh, mh, i](float) {
@@ -333,8 +333,8 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
         OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
     }
     ui::Button* close = ui::CreateIconButton(s, "CloseButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                             ui::ButtonStyle::Danger, 110);
-    close->rect().Place({1, 1}, {30, 30}, {110, 110});
+                                             ui::ButtonStyle::Danger, 140);
+    close->rect().Place({1, 1}, {30, 30}, {140, 140});
     OnClick(close, click);
 
     auto popup = std::make_shared<AnimatorController>();
@@ -403,8 +403,8 @@ void BuildModeSelection(SceneBuild&) {
     };
 
     ui::Button* home = ui::CreateIconButton(canvas, "HomeButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Secondary, 130);
-    home->rect().Place({0, 1}, {50, -kBannerSpace - 30}, {130, 130});
+                                            ui::ButtonStyle::Secondary, 140);
+    home->rect().Place({0, 1}, {50, -kBannerSpace - 25}, {140, 140});
     OnClick(home, click);
     OnClick(home, Call(modes, [](ModeSelectionSandBox& m) { m.Home(); }));
     Label(canvas, "Title", "CHOOSE A GAME", 76, Rgba::White(), {0.5f, 1}, {40, -kBannerSpace - 40}, {760, 110})
@@ -442,12 +442,12 @@ void BuildModeSelection(SceneBuild&) {
         GameObject* art = ui::CreateUiObject(c, "Art");
         art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -45}, {210, 210});
         AddGameArt(art, slot.game, 200);
-        ui::Text* name = Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 105}, {440, 70});
+        ui::Text* name = Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 112}, {440, 70});
         name->shadow = true;
         name->wrap = false;
         name->bestFit = true;
-        ui::Text* tag = Label(c, "Tagline", g->tagline, 30, Rgba::White().WithAlpha(0.92f), {0.5f, 0}, {0, 25},
-                              {400, 80}, false);
+        ui::Text* tag = Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f), {0.5f, 0},
+                              {0, 18}, {430, 92}, false);
         tag->wrap = true;
         OnClick(button, click);
         OnClick(button, Call(modes, slot.open));
@@ -464,7 +464,7 @@ void BuildModeSelection(SceneBuild&) {
     AddGameArt(cityArt, SceneName::CitySmash, 190);
     Label(cc, "Name", city->title, 60, Rgba::White(), {0, 1}, {270, -60}, {640, 90})->alignment =
         ui::TextAnchor::MiddleLeft;
-    Label(cc, "Tagline", "Pick an area to smash", 34, Rgba::White().WithAlpha(0.9f), {0, 1}, {270, -140},
+    Label(cc, "Tagline", "Pick an area to smash", ui::kMinText, Rgba::White().WithAlpha(0.9f), {0, 1}, {270, -140},
           {640, 60}, false)
         ->alignment = ui::TextAnchor::MiddleLeft;
     const auto& areas = CityAreaNames();
@@ -472,9 +472,9 @@ void BuildModeSelection(SceneBuild&) {
         ui::Button* b = ui::CreateButton(cc, std::string("Area") + std::to_string(i) + "Button", areas[i],
                                          ui::ButtonStyle::Secondary);
         float x = (static_cast<float>(i) - (areas.size() - 1) * 0.5f) * 300.0f;
-        b->rect().Place({0.5f, 0}, {x, 50}, {280, 120});
+        b->rect().Place({0.5f, 0}, {x, 44}, {280, ui::kMinTouch});
         ui::Text* label = b->gameObject()->GetComponentInChildren<ui::Text>();
-        label->fontSize = 34;
+        label->fontSize = ui::kMinText;
         label->wrap = false;
         label->bestFit = false;
         int number = static_cast<int>(i);

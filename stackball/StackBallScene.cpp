@@ -189,20 +189,20 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
 
     ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
                                                 StackPictures().settings,
-                                                ui::ButtonStyle::Secondary, 120);
-    settings->rect().Place({1, 1}, {-40, -kTopBar - 150}, {120, 120});
+                                                ui::ButtonStyle::Secondary, 140);
+    settings->rect().Place({1, 1}, {-40, -kTopBar - 150}, {140, 140});
     OnClick(settings, hudH, [](GameUI& g) { g.Settings(); });
     GameObject* allbtns = ui::CreateUiObject(home, "AllButtons");
-    allbtns->GetComponent<ui::RectTransform>()->Place({1, 1}, {-45, -kTopBar - 290}, {110, 270});
+    allbtns->GetComponent<ui::RectTransform>()->Place({1, 1}, {-40, -kTopBar - 310}, {140, 300});
     hud.soundOnSpr = StackPictures().soundOn;
     hud.soundOffSpr = StackPictures().soundOff;
-    ui::Button* sound = ui::CreateIconButton(allbtns, "SoundOnOffButton", hud.soundOnSpr, ui::ButtonStyle::Primary, 110);
-    sound->rect().Place({0.5f, 1}, {0, 0}, {110, 110});
+    ui::Button* sound = ui::CreateIconButton(allbtns, "SoundOnOffButton", hud.soundOnSpr, ui::ButtonStyle::Primary, 140);
+    sound->rect().Place({0.5f, 1}, {0, 0}, {140, 140});
     hud.soundBtn = sound;
     ui::Button* homeButton = ui::CreateIconButton(allbtns, "HomeButton",
                                                   StackPictures().home,
-                                                  ui::ButtonStyle::Primary, 110);
-    homeButton->rect().Place({0.5f, 1}, {0, -140}, {110, 110});
+                                                  ui::ButtonStyle::Primary, 140);
+    homeButton->rect().Place({0.5f, 1}, {0, -160}, {140, 140});
     OnClick(homeButton, hudH, [](GameUI& g) { g.Home(); });
     allbtns->SetActive(false);
     hud.allbtns = allbtns;

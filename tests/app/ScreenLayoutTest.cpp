@@ -1,5 +1,7 @@
 // Every scene of the build list at the phone and window sizes we ship for: no
-// two buttons a player can press overlap, and every button is on the screen.
+// two buttons a player can press overlap, every button is on the screen, no
+// control or text sits under the top banner, and on phones every control is
+// thumb-sized and every text readable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +47,12 @@ float Overlap(const RectF& a, const RectF& b) {
     const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
     const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
     return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool UnderAds(const GameObject& go) {
+    for (const GameObject* g = &go; g; g = g->parent())
+        if (g->name == "AdsCanvas" || g->name == "BannerCanvas") return true;
+    return false;
 }
 
 struct Hit {
@@ -145,6 +153,74 @@ TEST_P(ScreenLayout, ButtonsNeverOverlapAndStayOnScreen) {
                     << scene << " at " << NameOf(size) << ": " << a->name << " overlaps " << b->name;
             }
         }
+    });
+}
+
+// The loader's banner sits at the top of every screen; a tap there opens the
+// ad, so nothing of the game may be under it.
+TEST_P(ScreenLayout, NothingOfTheGameIsUnderTheBanner) {
+    ads::HouseAdsNetwork& net = ads::HouseAdsNetwork::Instance();
+    net.settings.fillRate = 1;
+    net.settings.latencySeconds = 0;
+    net.creatives = {{"STACK BALL", "Smash down the tower", "StackBall", 0xFF5C8A, 0xD63C6B}};
+    ads::BannerView banner("banner", ads::AdSize::FullWidth(), ads::AdPosition::Top);
+    banner.LoadAd(ads::AdRequest{});
+    ForEachScene([&](const std::string& scene) {
+        GameObject* bannerCanvas = nullptr;
+        RectF area{};
+        engine->ForEachObject([&](GameObject& go) {
+            if (go.name == "BannerCanvas") bannerCanvas = &go;
+            if (go.name == "Banner" && go.activeInHierarchy()) area = go.GetComponent<ui::RectTransform>()->ScreenRect();
+        });
+        ASSERT_TRUE(bannerCanvas && area.height > 0) << scene << ": no banner shows";
+        // What lies under the banner, as if it were not there.
+        bannerCanvas->SetActive(false);
+        for (const Hit& h : Pressable()) {
+            if (UnderAds(*h.go)) continue;
+            EXPECT_LE(Overlap(h.rect, area), 1.0f)
+                << scene << " at " << NameOf(GetParam()) << ": the banner covers " << h.go->name;
+        }
+        ForEachVisibleText([&](const GameObject& go, ui::Text& text, const RectF& r) {
+            if (UnderAds(go)) return;
+            // The text's box may reach up; what counts is the drawn line.
+            const float line = std::min(r.height, text.fontSize * text.rect().canvas()->scaleFactor() * 1.2f);
+            RectF drawn = r;
+            if (text.alignment == TextAnchor::UpperLeft || text.alignment == TextAnchor::UpperCenter ||
+                text.alignment == TextAnchor::UpperRight)
+                drawn = {r.x, r.y + r.height - line, r.width, line};
+            else if (text.alignment == TextAnchor::LowerLeft || text.alignment == TextAnchor::LowerCenter ||
+                     text.alignment == TextAnchor::LowerRight)
+                drawn = {r.x, r.y, r.width, line};
+            else
+                drawn = {r.x, r.y + (r.height - line) * 0.5f, r.width, line};
+            EXPECT_LE(Overlap(drawn, area), 1.0f) << scene << " at " << NameOf(GetParam()) << ": the banner covers "
+                                                  << go.name << " \"" << text.text << "\"";
+        });
+        bannerCanvas->SetActive(true);
+    });
+    banner.Destroy();
+}
+
+// On a phone (device pixels per CSS pixel known) every control is at least
+// 44 CSS px both ways and every text at least 12 CSS px.
+TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
+    const Metrics m = GetParam();
+    if (m.ratio < 2) GTEST_SKIP() << "the minimums are held at phone densities";
+    const float minTouch = 44 * m.ratio - 0.5f, minText = 12 * m.ratio - 0.5f;
+    ForEachScene([&](const std::string& scene) {
+        for (const Hit& h : Pressable())
+            EXPECT_TRUE(h.rect.width >= minTouch && h.rect.height >= minTouch)
+                << scene << " at " << NameOf(m) << ": " << h.go->name << " is " << h.rect.width / m.ratio << "x"
+                << h.rect.height / m.ratio << " CSS px";
+        ForEachVisibleText([&](const GameObject& go, ui::Text& text, const RectF&) {
+            const ui::Canvas* canvas = text.rect().canvas();
+            const float scale = canvas->scaleFactor();
+            // Scale tweens and parents' scales shrink or grow the drawn text.
+            const float drawn = text.DrawnPixelSize(scale, text.rect().rect()) *
+                                (text.rect().localToScreen().AxisScale().y / scale);
+            EXPECT_GE(drawn, minText) << scene << " at " << NameOf(m) << ": " << go.name << " \"" << text.text
+                                      << "\" is " << drawn / m.ratio << " CSS px";
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -112,7 +113,10 @@ TEST_F(FallingSandSceneTest, PickSandDrawAStrokeAndItFallsToTheFloor) {
     // Rows of the screenshot (bottom-up) just above the toolbar and high in the play area.
     auto* canvas = engine->FindObjectOfType<ui::Canvas>();
     ASSERT_TRUE(canvas);
-    const int floorY = static_cast<int>(560 * canvas->scaleFactor()) + 6;
+    // The world's camera draws the play area; its floor is the bottom of that view.
+    const Camera* view = Camera::main();
+    ASSERT_TRUE(view);
+    const int floorY = static_cast<int>(view->rect.y * shot->height()) + 6;
     const int skyY = shot->height() / 2;
     int floorSand = 0, skySand = 0;
     for (int x = 0; x < shot->width(); ++x) {
@@ -198,7 +202,7 @@ TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPan
         float y;    // stroke height, fraction of the screen from the top
     };
     const Step steps[] = {{"WallButton", 2, 0.55f},     {"SandButton", 0, 0.2f},   {"WaterButton", 1, 0.25f},
-                          {"TreeUpButton", 3, 0.45f},   {"TreeDownButton", 3, 0.40f}, {"SnowButton", 5, 0.15f},
+                          {"TreeUpButton", 3, 0.45f},   {"TreeDownButton", 3, 0.40f}, {"SnowButton", 5, 0.22f},
                           {"GasButton", 4, 0.5f},       {"AcidButton", 6, 0.3f},   {"SmokeButton", 7, 0.35f},
                           {"CorruptionButton", 8, 0.5f}, {"FireButton", 9, 0.42f}, {"EraserButton", -1, 0.55f}};
     int picks = 0;
