@@ -227,9 +227,9 @@ void BuildUnlockPanel(GameObject* canvas, DrawParticles& brush) {
 
     ui::Button* close = ui::CreateIconButton(c, "CloseUnlockButton",
                                              Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                             ui::ButtonStyle::Secondary, 104);
+                                             ui::ButtonStyle::Secondary, 140);
     close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-    close->rect().Place({1, 1}, {24, 24}, {104, 104});
+    close->rect().Place({1, 1}, {30, 30}, {140, 140});
     close->onClick.AddListener([h = panel->handle()] {
         if (GameObject* p = h.Get()) p->SetActive(false);
     });
@@ -253,15 +253,15 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     gallery.heading = heading;
     ui::Button* close = ui::CreateIconButton(c, "CloseGalleryButton",
                                              Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                             ui::ButtonStyle::Secondary, 100);
+                                             ui::ButtonStyle::Secondary, 140);
     close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-    close->rect().Place({1, 1}, {-30, -30}, {100, 100});
+    close->rect().Place({1, 1}, {-24, -24}, {140, 140});
     OnClick(close, g, [](SandboxGallery& x) { x.Close(); });
 
     // Tabs.
     auto tab = [&](const char* name, const char* label, float x) {
         ui::Button* b = ui::CreateButton(c, name, label, ui::ButtonStyle::Primary);
-        b->rect().Place({0.5f, 1}, {x, -170}, {300, 96});
+        b->rect().Place({0.5f, 1}, {x, -178}, {300, ui::kMinTouch});
         if (ui::Text* t = b->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 40;
         return b;
     };
@@ -273,7 +273,7 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     OnClick(loadTab, g, [](SandboxGallery& x) { x.LoadTab(); });
 
     // Slots: two columns of four.
-    constexpr float kSlotW = 420, kSlotH = 232, kGap = 26, kTop = 300;
+    constexpr float kSlotW = 420, kSlotH = 220, kGap = 24, kTop = 330;
     for (int i = 0; i < SandboxGallery::kSlots; ++i) {
         const int col = i % 2, row = i / 2;
         const std::string name = "Slot" + std::to_string(i + 1) + "Button";
@@ -291,21 +291,21 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
         ui::Text* num = Label(bg->gameObject(), "Number", std::to_string(number), 56, Theme::primary);
         num->rect().Place({1, 1}, {-20, -20}, {160, 70});
         num->alignment = TextAnchor::MiddleRight;
-        ui::Text* date = Label(bg->gameObject(), "Date", "", 30, Theme::inkSoft, false);
-        date->rect().Place({1, 0}, {-20, 24}, {190, 90});
+        ui::Text* date = Label(bg->gameObject(), "Date", "", ui::kMinText, Theme::inkSoft, false);
+        date->rect().Place({1, 0}, {-16, 20}, {196, 96});
         date->wrap = true;
         date->alignment = TextAnchor::LowerRight;
-        ui::Text* empty = Label(thumb->gameObject(), "Empty", "EMPTY", 30, Theme::inkSoft);
+        ui::Text* empty = Label(thumb->gameObject(), "Empty", "EMPTY", ui::kMinText, Theme::inkSoft);
         empty->rect().Stretch();
         gallery.slots.push_back({thumb, date, empty});
     }
 
-    ui::Text* status = Label(c, "GalleryStatus", "", 30, Theme::inkSoft, false);
+    ui::Text* status = Label(c, "GalleryStatus", "", ui::kMinText, Theme::inkSoft, false);
     status->wrap = true;
-    status->rect().Place({0.5f, 0}, {0, 168}, {900, 84});
+    status->rect().Place({0.5f, 0}, {0, 182}, {900, 90});
     gallery.status = status;
     ui::Button* share = ui::CreateButton(c, "ShareButton", "SHARE PICTURE", ui::ButtonStyle::Accent);
-    share->rect().Place({0.5f, 0}, {0, 40}, {560, 116});
+    share->rect().Place({0.5f, 0}, {0, 40}, {560, ui::kMinTouch});
     if (ui::Text* t = share->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 44;
     OnClick(share, g, [](SandboxGallery& x) { x.Share(); });
 
@@ -318,10 +318,10 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     body->wrap = true;
     body->rect().Place({0.5f, 1}, {0, -160}, {680, 100});
     ui::Button* keep = ui::CreateButton(q->gameObject(), "KeepButton", "KEEP", ui::ButtonStyle::Secondary);
-    keep->rect().Place({0.5f, 0}, {-180, 50}, {320, 120});
+    keep->rect().Place({0.5f, 0}, {-180, 44}, {320, ui::kMinTouch});
     OnClick(keep, g, [](SandboxGallery& x) { x.KeepSlot(); });
     ui::Button* replace = ui::CreateButton(q->gameObject(), "ReplaceButton", "REPLACE", ui::ButtonStyle::Danger);
-    replace->rect().Place({0.5f, 0}, {180, 50}, {320, 120});
+    replace->rect().Place({0.5f, 0}, {180, 44}, {320, ui::kMinTouch});
     OnClick(replace, g, [](SandboxGallery& x) { x.ConfirmReplace(); });
     qBackdrop->gameObject()->SetActive(false);
 

@@ -19,6 +19,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiRender.h"
 #include "shell/SceneLoader.h"
 #include "tests/support/EngineFixture.h"
 
@@ -68,6 +69,7 @@ protected:
         Screen::SetSize(m.w, m.h);
         Screen::SetPixelRatio(m.ratio);
         Input::Reset();
+        ui::InstallInputAndUi(*engine);
         RegisterScenes(*engine);
     }
     void TearDown() override {
@@ -202,12 +204,19 @@ TEST_P(ScreenLayout, NothingOfTheGameIsUnderTheBanner) {
 }
 
 // On a phone (device pixels per CSS pixel known) every control is at least
-// 44 CSS px both ways and every text at least 12 CSS px.
+// 44 CSS px both ways and every text at least 12 CSS px: on each screen as it
+// opens, and in the panels its buttons open.
 TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
     const Metrics m = GetParam();
     if (m.ratio < 2) GTEST_SKIP() << "the minimums are held at phone densities";
     const float minTouch = 44 * m.ratio - 0.5f, minText = 12 * m.ratio - 0.5f;
-    ForEachScene([&](const std::string& scene) {
+    struct Panel {
+        const char* scene;
+        const char* button;
+    };
+    const Panel panels[] = {{"MainMenu", "SettingsButton"}, {"FallingSand", "SaveButton"},
+                            {"Level1", "ShopButton"},        {"StackBall", "SettingsButton"}};
+    auto check = [&](const std::string& scene) {
         for (const Hit& h : Pressable())
             EXPECT_TRUE(h.rect.width >= minTouch && h.rect.height >= minTouch)
                 << scene << " at " << NameOf(m) << ": " << h.go->name << " is " << h.rect.width / m.ratio << "x"
@@ -221,6 +230,26 @@ TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
             EXPECT_GE(drawn, minText) << scene << " at " << NameOf(m) << ": " << go.name << " \"" << text.text
                                       << "\" is " << drawn / m.ratio << " CSS px";
         });
+    };
+    ForEachScene([&](const std::string& scene) {
+        check(scene);
+        for (const Panel& p : panels) {
+            if (scene != p.scene) continue;
+            const Hit* opener = nullptr;
+            const std::vector<Hit> hits = Pressable();
+            for (const Hit& h : hits)
+                if (h.go->name == p.button) opener = &h;
+            ASSERT_TRUE(opener) << scene << ": no " << p.button;
+            Input::FeedPointerDown(0, {opener->rect.x + opener->rect.width * 0.5f, opener->rect.y + opener->rect.height * 0.5f});
+            Frames(1);
+            Input::FeedPointerUp(0);
+            Frames(40);
+            std::vector<std::string> before, after;
+            for (const Hit& h : hits) before.push_back(h.go->name);
+            for (const Hit& h : Pressable()) after.push_back(h.go->name);
+            EXPECT_NE(before, after) << scene << ": " << p.button << " opened nothing";
+            check(scene + " after " + p.button);
+        }
     });
 }
 
