@@ -10,6 +10,7 @@
 #include "app/Scenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/input/Replay.h"
 #include "engine/render/Font.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Ads.h"
@@ -171,6 +172,50 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{SceneName::CitySmash, "CitySmash", KeyCode::Escape, "MainMenu"}),
     [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(ToString(info.param.open)); });
 
+// The same key from a replay script, as the program's --replay plays it.
+TEST_F(GameFlow, ReplayKeyLinesWalkBackThroughTheScreens) {
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(ReplayScript::Parse("wait 6\n"
+                                    "click PlayButton\n"
+                                    "wait 6\n"
+                                    "click FallingSandCard\n"
+                                    "wait 7\n"
+                                    "key back\n"    // the sandbox's home: the main menu
+                                    "wait 7\n"
+                                    "click PlayButton\n"
+                                    "wait 6\n"
+                                    "key escape\n"  // mode selection: the main menu
+                                    "wait 7\n"
+                                    "key back\n"    // the main menu: the quit question
+                                    "wait 1\n",
+                                    "back.replay", script, error))
+        << error;
+    ReplayPlayer player(std::move(script));
+    player.onCommand = [this, &player](const ReplayCommand& c, std::string& why) {
+        GameObject* go = c.kind == ReplayCommand::Kind::Click ? Element(c.text) : nullptr;
+        if (!go) {
+            why = "no active UI element named " + c.text;
+            return false;
+        }
+        player.TapPixels(go->GetComponent<ui::RectTransform>()->ScreenCenter());
+        return true;
+    };
+    ui::InstallInputAndUi(*engine, [&player] {
+        if (!player.Step(kDt, {float(Screen::width()), float(Screen::height())})) ADD_FAILURE() << player.error();
+    });
+    std::vector<std::string> screens;
+    while (!player.finished() && !player.failed() && Now() < 120) {
+        Step();
+        if (screens.empty() || screens.back() != Scene()) screens.push_back(Scene());
+    }
+    ASSERT_FALSE(player.failed()) << player.error();
+    EXPECT_EQ(screens, (std::vector<std::string>{"Entry", "MainMenu", "ModeSelection", "FallingSand", "MainMenu",
+                                                 "ModeSelection", "MainMenu"}));
+    EXPECT_TRUE(Element("QuitPanel"));
+    ui::InstallInputAndUi(*engine);  // the player goes out of scope
+}
+
 TEST_F(GameFlow, BackOnTheMainMenuAsksBeforeQuitting) {
     ASSERT_TRUE(WaitForScene("MainMenu"));
     ASSERT_FALSE(Element("QuitPanel"));
@@ -303,9 +348,13 @@ TEST_F(GameFlow, AtMostOneInterstitialPerNinetySecondsOfPlay) {
 
 // A measurement rather than a check (it plays ten minutes of every game):
 //   build/default/tests/app/flows_tests --gtest_also_run_disabled_tests --gtest_filter='*Tour*'
-// prints the full-screen ads a player met in each game and in all.
+// prints the full-screen ads a player met in each game and in all
+// (SANDSMASH_TOUR_NO_ADS=1: after pressing NO ADS; SANDSMASH_TOUR_SECONDS: another length).
 TEST_F(GameFlow, DISABLED_TourOfEveryGameCountsFullScreenAds) {
     ASSERT_TRUE(WaitForScene("MainMenu"));
+    if (std::getenv("SANDSMASH_TOUR_NO_ADS")) {
+        ASSERT_TRUE(Click("NoAdsButton"));  // the player's choice first
+    }
     const double tourSeconds = std::getenv("SANDSMASH_TOUR_SECONDS") ? std::atof(std::getenv("SANDSMASH_TOUR_SECONDS")) : 600;
     const char* games[] = {"FallingSand", "Loader", "StackBall", "CharacterSelectionKosmarSmash", "CitySmash"};
     int round = 0;

@@ -497,6 +497,8 @@ async function runViewport(browser, server, vp, opts, report) {
     await finger.tap(settings2);
     await waitForUi(page, 'SoundSlider');
     await sleep(1000);
+    // A page cannot quit: its settings panel offers no QUIT GAME.
+    if (await Hooks.findUi(page, 'QuitButton')) throw new Error('the settings panel shows QUIT GAME in a page, where the game cannot quit');
     const reloaded = await screenshot('settings-after-reload');
     const drift = changedShare(changed, reloaded, crop);
     const back = changedShare(initial, reloaded, crop);
