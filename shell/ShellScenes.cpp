@@ -486,8 +486,9 @@ void BuildModeSelection(SceneBuild&) {
 // ---------------------------------------------------------------- placeholders
 
 void ComingSoon::Home() {
+    // Home leads back to the choice of games, as sand ball's does.
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
-        loader->LoadNext(SceneName::MainMenu);
+        loader->LoadNext(SceneName::ModeSelection);
     else
         Log::Warning("No scene loader is running; the entry scene was not opened first");
 }

@@ -7,6 +7,7 @@
 //   BuildModeSelection   "ModeSelection": one card per game, city areas, home, and
 //                        the interstitial point (ShowAdInter) between games
 //   PlaceholderScene     a game that is not built yet: title, "coming soon", home
+//                        (to mode selection)
 //   EmptyLevelScene      keeps a sand-ball level's build index until the level exists
 #pragma once
 

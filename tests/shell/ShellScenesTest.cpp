@@ -119,7 +119,7 @@ TEST_P(ShellRoutes, ModeSelectionButtonReachesItsSceneAndComesBack) {
         EXPECT_FALSE(net().IsShowingFullScreen());  // a game's start shows none
         ASSERT_TRUE(Tap("HomeButton"));
         Wait(6);
-        EXPECT_EQ(Scene(), "MainMenu");
+        EXPECT_EQ(Scene(), "ModeSelection");
     }
 }
 
