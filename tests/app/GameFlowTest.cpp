@@ -179,12 +179,10 @@ TEST_F(GameFlow, ReplayKeyLinesWalkBackThroughTheScreens) {
     ASSERT_TRUE(ReplayScript::Parse("wait 6\n"
                                     "click PlayButton\n"
                                     "wait 6\n"
-                                    "click FallingSandCard\n"
+                                    "click LoaderCard\n"
+                                    "wait 8\n"
+                                    "key back\n"    // a sand-ball level's home: mode selection
                                     "wait 7\n"
-                                    "key back\n"    // the sandbox's home: the main menu
-                                    "wait 7\n"
-                                    "click PlayButton\n"
-                                    "wait 6\n"
                                     "key escape\n"  // mode selection: the main menu
                                     "wait 7\n"
                                     "key back\n"    // the main menu: the quit question
@@ -210,7 +208,7 @@ TEST_F(GameFlow, ReplayKeyLinesWalkBackThroughTheScreens) {
         if (screens.empty() || screens.back() != Scene()) screens.push_back(Scene());
     }
     ASSERT_FALSE(player.failed()) << player.error();
-    EXPECT_EQ(screens, (std::vector<std::string>{"Entry", "MainMenu", "ModeSelection", "FallingSand", "MainMenu",
+    EXPECT_EQ(screens, (std::vector<std::string>{"Entry", "MainMenu", "ModeSelection", "Loader", "Level1",
                                                  "ModeSelection", "MainMenu"}));
     EXPECT_TRUE(Element("QuitPanel"));
     ui::InstallInputAndUi(*engine);  // the player goes out of scope
