@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/Time.h"
 #include "engine/fx/DissolveEffect.h"
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Camera.h"
@@ -205,12 +206,44 @@ public:
         ui::Text* t = text.Get();
         if (!c || !t) return;
         const GameObject* boom = c->BigExplosion.Get();
-        t->text = boom && boom->activeSelf() ? ""
-                  : c->IsLaserSelected        ? "TAP TO FIRE THE BEAM"
-                  : c->IsProjectileSelected ? "TAP THE PLANET TO LAUNCH"
-                                            : "PICK A WEAPON BELOW";
+        const NextShot* next = NextShot::instance.Get();
+        // The beam fires once as a touch begins (holding only keeps it drawn).
+        t->text = boom && boom->activeSelf()          ? ""
+                  : c->IsLaserSelected                ? "EACH TAP FIRES ONE BEAM SHOT"
+                  : next && next->waiting()           ? "NEXT SHOT QUEUED"
+                  : c->IsProjectileSelected && c->IsProjectileExist ? "IN FLIGHT: TAP TO QUEUE THE NEXT"
+                  : c->IsProjectileSelected           ? "TAP THE PLANET TO LAUNCH"
+                                                      : "PICK A WEAPON BELOW";
     }
     const char* TypeName() const override { return "WeaponHint"; }
+};
+
+// The beam fires along one line to one aim point, once per tap: while it is
+// chosen the planet turns faster and its axis wanders, so every tap meets a
+// part still standing instead of the hole the last one burnt.
+class BeamTurntable : public Component {
+public:
+    Handle<PlanetSpin> spin;
+    float idleSpeed = 16, beamSpeed = 42;
+    Vec3 idleAxis{0.18f, 1, -0.1f};
+
+    void Update() override {
+        PlanetSpin* s = spin.Get();
+        const MagicFireProjectileKosmar* c = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+        if (!s || !c) return;
+        if (!c->IsLaserSelected) {
+            s->degreesPerSecond = idleSpeed;
+            s->axis = idleAxis;
+            return;
+        }
+        t_ += Time::deltaTime();
+        s->degreesPerSecond = beamSpeed;
+        s->axis = Vec3{0.8f * std::sin(t_ * 0.45f), 1, 0.8f * std::cos(t_ * 0.45f)};
+    }
+    const char* TypeName() const override { return "BeamTurntable"; }
+
+private:
+    float t_ = 0;
 };
 
 void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
@@ -239,8 +272,17 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
     planet->transform.localScale = {kPlanetRadius, kPlanetRadius, kPlanetRadius};
     planet->transform.localRotation = Quat::AngleAxis(-18, Vec3::Right());
     planet->AddComponent<RotateWithFingerKosmar>()->rotSpeed = 4;
-    planet->AddComponent<PlanetSpin>()->degreesPerSecond = 16;
+    auto* spin = planet->AddComponent<PlanetSpin>();
+    spin->degreesPerSecond = 16;
+    planet->AddComponent<BeamTurntable>()->spin = spin;
     GameObject* core = CreateCore(planet, look, 1);
+    // The exposed core glows like a target, so it is one: a press on it sends
+    // the projectile to the centre through the parts around it.
+    // A trigger: beam and camera rays pass it, presses do not.
+    auto* coreCollider = core->AddComponent<SphereCollider>();
+    coreCollider->radius = kPlanetCoreRadius;
+    coreCollider->isTrigger = true;
+    core->AddComponent<PlanetPartPress>();
     CreateRing(planet, look);
     const std::vector<Handle<GameObject>> parts = CreatePlanetParts(planet, look);
     planet->SetActive(false);  // the controller shows it once before the first frame
@@ -294,6 +336,7 @@ void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
 
     GameObject* controllerGo = GameObject::Create("MagicFireProjectile");
     auto* fire = controllerGo->AddComponent<MagicFireProjectileKosmar>();
+    controllerGo->AddComponent<NextShot>();
     fire->Plannets = target;
     fire->LaserBeamEnd = aim;
     fire->HitScatterParticle = scatter;

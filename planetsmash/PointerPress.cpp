@@ -27,11 +27,16 @@ void PointerPressInput::Update() {
         Camera* cam = Camera::main();
         if (cam && !ui::EventSystem::current().IsPointerOverGameObject()) {
             const Ray ray = cam->ScreenPointToRay(Input::mousePosition());
-            RaycastHit hit;
-            if (Physics3D::Raycast(ray.origin, ray.direction, hit, maxDistance))
+            // The nearest collider takes the press; a trigger only when it takes
+            // presses (the planet's core), so a projectile in flight lets it through.
+            for (const RaycastHit& hit :
+                 Physics3D::RaycastAll(ray.origin, ray.direction, maxDistance, 0xffffffffu, true)) {
                 for (GameObject* go = hit.gameObject(); go; go = go->parent())
                     for (const auto& c : go->components())
                         if (dynamic_cast<PointerPressHandler*>(c.get())) pressed_.emplace_back(c.get());
+                const Collider* collider = hit.collider();
+                if (!pressed_.empty() || !collider || !collider->isTrigger) break;
+            }
         }
         Each(pressed_, [](PointerPressHandler& p) { p.OnMouseDown(); });
     }

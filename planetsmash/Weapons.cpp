@@ -282,6 +282,36 @@ void PlanetPartPress::OnMouseDown() {
         marker->transform.SetPosition(transform().position());
         marker->transform.SetRotation(transform().rotation());
     }
+    const bool inFlight = c->IsProjectileExist && c->IsProjectileSelected;
+    c->ShootFire();
+    if (inFlight)
+        if (NextShot* next = NextShot::instance.Get()) next->part = gameObject();
+}
+
+// ---------------------------------------------------------------- NextShot
+
+void NextShot::Awake() {
+    if (!instance.Get()) instance = this;
+}
+
+void NextShot::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+void NextShot::Update() {
+    GameObject* p = part.Get();
+    MagicFireProjectileKosmar* c = Controller();
+    if (!p || !c) return;
+    if (!c->IsProjectileSelected || c->IsLaserSelected) {
+        part.Reset();
+        return;
+    }
+    if (c->IsProjectileExist) return;
+    part.Reset();
+    if (GameObject* marker = c->Plannets.Get()) {
+        marker->transform.SetPosition(p->transform.position());
+        marker->transform.SetRotation(p->transform.rotation());
+    }
     c->ShootFire();
 }
 

@@ -121,11 +121,26 @@ private:
     Routine Release();
 };
 
-// The press handler of a planet part.
+// The press handler of a planet part (and of the exposed core).
 class PlanetPartPress : public Component, public PointerPressHandler {
 public:
     void OnMouseDown() override;
     const char* TypeName() const override { return "PlanetPartPress"; }
+};
+
+// A press while a projectile flies is kept as the next shot: once the slot is
+// free the marker goes to the pressed place and the projectile is launched.
+// One shot waits at most (the last press wins); choosing the beam drops it.
+class NextShot : public Component {
+public:
+    static inline Handle<NextShot> instance;
+    Handle<GameObject> part;  // what was pressed
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override;
+    bool waiting() const { return part.Get() != nullptr; }
+    const char* TypeName() const override { return "NextShot"; }
 };
 
 class OnCollistionHit : public Component, public CollisionHandler3D {

@@ -3,17 +3,21 @@
 // rendered headless for the pictures. The player picks the first planet,
 // throws a meteor at it, then cuts it with the beam while turning it with
 // drags until it collapses.
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/fx/DissolveEffect.h"
+#include "engine/physics3d/Physics3D.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "planetsmash/GamePlay.h"
 #include "planetsmash/GamePlayScene.h"
+#include "planetsmash/PlanetVisuals.h"
 #include "planetsmash/SelectionScene.h"
 #include "planetsmash/SelectionStore.h"
 #include "planetsmash/Weapons.h"
@@ -102,6 +106,69 @@ TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->activeInHierarchy());
     EXPECT_TRUE(engine->Find("ResetPlannetButton"));
+}
+
+// Four seconds of beam taps, four a second, on the middle of the planet: each
+// tap burns a part still standing, as the planet turns under the beam.
+TEST_F(PlanetSmashSceneTest, FourSecondsOfBeamTapsBurnAPartEachTap) {
+    Open("GamePlayKosmarSmash");
+    Run("wait 0.3\nclick Attack6Button\nwait 0.2\nclick RedLaserButton\nwait 0.2\n");
+    auto* fire = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+    ASSERT_TRUE(fire && fire->IsLaserSelected);
+    const auto* hint = engine->Find("Hint")->GetComponent<ui::Text>();
+    EXPECT_EQ(hint->text, "EACH TAP FIRES ONE BEAM SHOT");
+    std::string taps;
+    for (int i = 0; i < 16; ++i) taps += "tap 0.5 0.42\nwait 0.25\n";
+    Run(taps);
+    const int burnt = 198 - int(fire->PlannetParts.size());
+    std::printf("beam: 16 taps in 4 s burnt %d parts (%d %% of the planet)\n", burnt, burnt * 100 / 198);
+    EXPECT_GE(burnt, 12) << "most taps meet a standing part";
+}
+
+// A press while a slow projectile flies is the next shot: it is launched as
+// soon as the slot is free, and the hint says so meanwhile.
+TEST_F(PlanetSmashSceneTest, APressDuringAFlightIsLaunchedNext) {
+    Open("GamePlayKosmarSmash");
+    Run("wait 0.3\nclick Attack8Button\nwait 0.2\nclick BlackHoleButton\nwait 0.2\n");
+    auto* fire = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+    ASSERT_TRUE(fire && fire->IsProjectileSelected);
+    fire->_Speed = 3;  // the slider's slowest: a flight of several seconds
+    int launches = 0;
+    bool was = false;
+    auto count = [&] {
+        if (fire->IsProjectileExist && !was) ++launches;
+        was = fire->IsProjectileExist;
+        return false;
+    };
+    Run("tap 0.5 0.42\nwait 1\n", count);
+    ASSERT_EQ(launches, 1);
+    Run("tap 0.45 0.4\nwait 0.2\n", count);
+    const auto* hint = engine->Find("Hint")->GetComponent<ui::Text>();
+    EXPECT_EQ(hint->text, "NEXT SHOT QUEUED");
+    Run("wait 8\n", count);
+    EXPECT_EQ(launches, 2) << "the queued press was launched once, after the first flight";
+    EXPECT_NE(hint->text, "NEXT SHOT QUEUED");
+}
+
+// With the parts in front burnt away the glowing core is a target: a press on
+// it launches toward the centre.
+TEST_F(PlanetSmashSceneTest, TheExposedCoreTakesAPress) {
+    Open("GamePlayKosmarSmash");
+    Run("wait 0.3\nclick MeteorButton\nwait 0.2\n");
+    auto* fire = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
+    ASSERT_TRUE(fire && fire->IsProjectileSelected);
+    GameObject* planet = engine->Find("Plannet");
+    planet->GetComponent<PlanetSpin>()->degreesPerSecond = 0;
+    for (const auto& h : fire->PlannetParts)
+        if (GameObject* p = h.Get(); p && p->transform.position().z < planet->transform.position().z - 0.2f)
+            p->GetComponent<MeshCollider>()->SetEnabled(false);
+    Run("wait 0.1\n");
+    const Vec3 core = planet->FindChild("Core")->transform.position();
+    const Vec3 at = Camera::main()->WorldToScreenPoint(core);
+    Run("tap " + std::to_string(at.x / float(Screen::width())) + " " +
+        std::to_string(1 - at.y / float(Screen::height())) + "\nwait 0.1\n");
+    EXPECT_TRUE(fire->IsProjectileExist) << "launched";
+    EXPECT_LT(Vec3::Distance(fire->Plannets.Get()->transform.position(), core), 0.01f) << "at the centre";
 }
 
 // A weapon button's picture exists while its tab is open; a lock overlay still
