@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_LT(b.Count("Solid"), a.Count("Solid"));
                      EXPECT_GT(b.Count("Solid"), a.Count("Solid") * 8 / 10);
                  }},
+        // A stroke of fire in the open air still burns a second later (it used to
+        // be gone in about a second), and is gone within a few.
+        Scenario{"FireStrokeBurnsForSeconds", R"([{"material": "Fire", "rect": [40, 70, 120, 4]}])", 50,
+                 [](const Grid& a, const Grid& b) { EXPECT_GT(b.Count("Fire"), a.Count("Fire") / 3); }},
+        Scenario{"FireStrokeBurnsOut", R"([{"material": "Fire", "rect": [40, 70, 120, 4]}])", 300,
+                 [](const Grid&, const Grid& b) { EXPECT_EQ(b.Count("Fire"), 0); }},
         // Fire spreads through a tree and dies out, leaving at most a little smoke.
         Scenario{"FireBurnsTreeAndDiesOut",
                  R"([{"material": "Tree", "rect": [80, 0, 40, 80]}, {"material": "Fire", "rect": [80, 80, 40, 3]}])",
