@@ -132,7 +132,11 @@ void DrawParticles::GetAlphaInput(int number) {
         return;
     }
     numKeyPressed = static_cast<int8_t>(number);
-    if ((number == 12 || number == 13) && particleObjects.size() > 3 && particleObjects[3]) {
+    const bool ownRoots = rootsIndex >= 0 && static_cast<size_t>(rootsIndex) < particleObjects.size() &&
+                          particleObjects[rootsIndex];
+    if (number == 13 && ownRoots) {
+        numKeyPressed = static_cast<int8_t>(rootsIndex);
+    } else if ((number == 12 || number == 13) && particleObjects.size() > 3 && particleObjects[3]) {
         numKeyPressed = 3;
         particleObjects[3]->texture = number == 12 ? TreeUp : TreeDown;
     } else if (number == 12 || number == 13) {

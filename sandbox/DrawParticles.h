@@ -7,7 +7,8 @@
 // pointer.
 //
 // Scene wiring: the material buttons call GetAlphaInput(number) (0..10 a
-// material by index, 11 the eraser, 12 / 13 material 3 with the look TreeUp /
+// material by index, 11 the eraser, 12 material 3 with the look TreeUp, 13 the
+// roots: the material at `rootsIndex`, or without one material 3 with the look
 // TreeDown); every sixth pick opens `UnlockAction` instead (the counter
 // "SandBoxSelect" is stored), whose button calls WatchAdToUnlock. The
 // thickness slider calls GetScrollThickness.
@@ -46,6 +47,10 @@ public:
     Handle<GameObject> UnlockAction;  // the unlock panel; inactive while painting
     Handle<ParticleLogic> particleLogic;
     std::vector<ParticleObject*> particleObjects;  // in button order
+    // The roots as a material of their own, wearing TreeDown for good: swapping
+    // the one tree material's picture redrew every tree cell already painted.
+    // -1: the swap.
+    int rootsIndex = -1;
     // When false, a frame whose pointer is over a UI element (layer `UILayer`)
     // paints nothing, so pressing a toolbar button does not also paint under it.
     // True keeps the tool's original behaviour: painting goes on under widgets.

@@ -39,9 +39,11 @@ const Rgba kNightTop = Rgba::Hex(0x332C6B);
 const Rgba kNightBottom = Rgba::Hex(0x18152F);
 const Rgba kBar = Rgba::Hex(0x241F48);
 
-// The brush's materials in button order; index 3 is the tree, whose look is a picture.
-const char* const kBrushMaterials[] = {"Sand", "Water", "Solid", "Tree", "Gas",
-                                       "Snow", "Acid", "Smoke", "Corruption", "Fire"};
+// The brush's materials in button order; index 3 is the tree and index 10 its
+// roots, each wearing its own picture.
+const char* const kBrushMaterials[] = {"Sand", "Water", "Solid", "Tree",       "Gas",  "Snow",
+                                       "Acid", "Smoke", "Corruption", "Fire", "Roots"};
+constexpr int kRootsIndex = 10;
 
 struct Pick {
     const char* button;  // object name prefix
@@ -83,6 +85,14 @@ SandboxMaterials LoadMaterials() {
             tree->type = 200;  // after the shipped ones; the registry renumbers
             tree->colors = ColorGradient({{Rgba::Hex(0x795548), 0}, {Rgba::Hex(0x43A853), 1}});
             out.library->Add(std::move(tree));
+        }
+        if (!out.library->Find("Roots")) {
+            const ParticleObject* tree = out.library->Find("Tree");
+            auto roots = std::make_unique<ParticleObject>(*tree);
+            roots->name = "Roots";
+            roots->type = 201;
+            roots->colors = ColorGradient({{Rgba::Hex(0x4A3326), 0}, {Rgba::Hex(0xD6BD94), 1}});
+            out.library->Add(std::move(roots));
         }
         out.air = out.library->Find("Air");
         out.registry = out.library->ListWithout("Air");
@@ -378,6 +388,7 @@ int SandboxToolbar::ActivePick() const {
     const DrawParticles* b = brush.Get();
     if (!b) return -1;
     if (b->EreasePressed) return 11;
+    if (b->rootsIndex >= 0 && b->numKeyPressed == b->rootsIndex) return 13;
     if (b->numKeyPressed == 3 && b->particleObjects.size() > 3 && b->particleObjects[3])
         return b->particleObjects[3]->texture == b->TreeDown && b->TreeDown ? 13 : 12;
     return b->numKeyPressed;
@@ -442,6 +453,9 @@ void BuildFallingSand(SceneBuild& build) {
     auto* brush = brushGo->AddComponent<DrawParticles>();
     brush->particleLogic = logic;
     brush->particleObjects = materials.brush;
+    if (kRootsIndex < int(materials.brush.size()) && materials.brush[kRootsIndex] &&
+        materials.brush[kRootsIndex]->name == "Roots")
+        brush->rootsIndex = kRootsIndex;
     brush->thickness = kStartThickness;
     brush->paintUnderUI = false;  // a tap on the toolbar picks, it does not also paint the floor
     build.Stage([h = brush->handle<DrawParticles>(), grid] {
@@ -450,6 +464,8 @@ void BuildFallingSand(SceneBuild& build) {
         b->TreeUp = TreePictures::TreeUp(grid.x, grid.y);
         b->TreeDown = TreePictures::TreeDown(grid.x, grid.y);
         if (b->particleObjects.size() > 3 && b->particleObjects[3]) b->particleObjects[3]->texture = b->TreeUp;
+        if (b->rootsIndex >= 0 && b->rootsIndex < int(b->particleObjects.size()) && b->particleObjects[b->rootsIndex])
+            b->particleObjects[b->rootsIndex]->texture = b->TreeDown;
     });
 
     // ---- contours and their debug view ----

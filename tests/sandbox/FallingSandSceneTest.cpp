@@ -192,6 +192,35 @@ TEST_F(FallingSandSceneTest, PressesOnWidgetsPaintNothing) {
     EXPECT_GT(logic->simWidth * logic->simHeight - CountType(0), 0);
 }
 
+// Tree and roots each keep their own picture: painting roots beside a tree
+// leaves the tree's cells as they were drawn (one material with a swapped
+// picture redrew them all as roots).
+TEST_F(FallingSandSceneTest, PaintingRootsLeavesTheTreeItsOwnPicture) {
+    Open();
+    Run("click TreeUpButton\nwait 0.05\n" + Stroke(0.2f, 0.8f, 0.45f) + "wait 0.1\n");
+    Run("click TreeDownButton\nwait 0.05\n" + Stroke(0.2f, 0.8f, 0.5f) + "wait 0.3\n");
+    ASSERT_TRUE(brush->TreeUp && brush->TreeDown && logic->texture);
+    const uint8_t treeType = brush->particleObjects[3]->type;
+    const ParticleObject* roots = brush->particleObjects[brush->numKeyPressed];
+    ASSERT_NE(roots->type, treeType) << "the roots pick paints a material of its own";
+    int trees = 0, rootCells = 0, telling = 0;
+    for (int y = 0; y < logic->simHeight; ++y)
+        for (int x = 0; x < logic->simWidth; ++x) {
+            const uint8_t type = logic->particles(x, y).type;
+            const Rgba drawn = logic->texture->GetPixel(x, y);
+            if (type == treeType) {
+                ++trees;
+                telling += !(brush->TreeUp->GetPixel(x, y) == brush->TreeDown->GetPixel(x, y));
+                EXPECT_EQ(drawn, brush->TreeUp->GetPixel(x, y)) << "tree cell " << x << "," << y;
+            } else if (type == roots->type) {
+                ++rootCells;
+                EXPECT_EQ(drawn, brush->TreeDown->GetPixel(x, y)) << "root cell " << x << "," << y;
+            }
+        }
+    EXPECT_GT(rootCells, 100);
+    EXPECT_GT(telling, 100) << "of " << trees << " tree cells, too few where the pictures differ";
+}
+
 TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPanel) {
     Open();
     GameObject* panel = brush->UnlockAction.Get();
@@ -202,7 +231,7 @@ TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPan
         float y;    // stroke height, fraction of the screen from the top
     };
     const Step steps[] = {{"WallButton", 2, 0.55f},     {"SandButton", 0, 0.2f},   {"WaterButton", 1, 0.25f},
-                          {"TreeUpButton", 3, 0.45f},   {"TreeDownButton", 3, 0.40f}, {"SnowButton", 5, 0.22f},
+                          {"TreeUpButton", 3, 0.45f},   {"TreeDownButton", 10, 0.40f}, {"SnowButton", 5, 0.22f},
                           {"GasButton", 4, 0.5f},       {"AcidButton", 6, 0.3f},   {"SmokeButton", 7, 0.35f},
                           {"CorruptionButton", 8, 0.5f}, {"FireButton", 9, 0.42f}, {"EraserButton", -1, 0.55f}};
     int picks = 0;

@@ -28,17 +28,17 @@ protected:
 TEST_F(Materials, TheShippedMaterialsLoad) {
     auto library = MaterialLibrary::LoadDefault();
     EXPECT_TRUE(library->errors.empty());
-    ASSERT_EQ(library->materials().size(), 12u);
+    ASSERT_EQ(library->materials().size(), 13u);
     for (const char* name :
-         {"Sand", "Water", "Solid", "Gas", "Snow", "Acid", "Smoke", "Corruption", "Fire", "Tree", "Steam", "Air"})
+         {"Sand", "Water", "Solid", "Gas", "Snow", "Acid", "Smoke", "Corruption", "Fire", "Tree", "Steam", "Roots", "Air"})
         EXPECT_NE(library->Find(name), nullptr) << name;
     EXPECT_EQ(library->Find("Air")->type, 0);
     // Registered without the air material, in type order.
     auto list = library->ListWithout("Air");
-    ASSERT_EQ(list.size(), 11u);
+    ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(list.front()->name, "Sand");
     EXPECT_EQ(list[8]->name, "Fire");
-    EXPECT_EQ(list.back()->name, "Steam");
+    EXPECT_EQ(list.back()->name, "Roots");
     EXPECT_EQ(library->Find("Fire")->life.createOnDeath, library->Find("Smoke"));
     EXPECT_FLOAT_EQ(library->Find("Acid")->corrosion.strength, 0.5f);
 }
