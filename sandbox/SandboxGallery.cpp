@@ -7,8 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Persist.h"
 #include "engine/render/Font.h"
 #include "engine/render/Shapes.h"
 #include "engine/services/Settings.h"
@@ -129,22 +134,59 @@ void SandboxGallery::SaveInto(int number) {
         Refresh();
         return;
     }
-    Log::Info("Sandbox gallery: saved slot %d", number);
+    // Said once the data folder is durable (in a page: copied to the browser's storage).
+    savingSlot_ = number;
+    saveTicket_ = platform::RequestPersist();
     Refresh();
+    Say("Saving...", false);
+    Update();
+}
+
+void SandboxGallery::Update() {
+    if (!savingSlot_) return;
+    const platform::PersistState state = platform::PersistStateOf(saveTicket_);
+    if (state == platform::PersistState::Pending) return;
+    const int number = savingSlot_;
+    savingSlot_ = 0;
+    if (state == platform::PersistState::Failed) {
+        Log::Error("Sandbox gallery: slot %d was written but could not be stored", number);
+        Say("Could not keep slot " + std::to_string(number) + ": the storage refused it.", true);
+        return;
+    }
+    Log::Info("Sandbox gallery: saved slot %d", number);
     Say("Saved in slot " + std::to_string(number), false);
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"  // EM_ASM's $0 arguments
+// The picture file goes to the phone's share sheet or downloads (web/platform.js);
+// 1: the share sheet, 2: a download.
+int HandOver(const std::string& path, const std::string& name) {
+    return EM_ASM_INT({ return Module["sandsmashSharePicture"](UTF8ToString($0), UTF8ToString($1)); }, path.c_str(),
+                      name.c_str());
+}
+#pragma clang diagnostic pop
+}  // namespace
+#endif
 
 void SandboxGallery::Share() {
     ParticleLogic* logic = particleLogic.Get();
     if (!logic || !logic->isSetUp()) return;
-    std::error_code ec;
-    fs::create_directories(PictureFolder(), ec);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
     std::strftime(name, sizeof name, "sandbox-%Y%m%d-%H%M%S.png", &local);
+    std::error_code ec;
+#ifdef __EMSCRIPTEN__
+    // In a page the picture is handed over, never kept in the game's storage.
+    const std::string path = std::string("/tmp/") + name;
+#else
+    fs::create_directories(PictureFolder(), ec);
     const std::string path = PictureFolder() + "/" + name;
+#endif
     std::string error;
     auto picture = WorldPicture(*logic, 3);
     if (ec || !picture || !WritePng(*picture, path, 1, &error)) {
@@ -153,10 +195,16 @@ void SandboxGallery::Share() {
         Say("Could not write the picture: the storage is full or read-only", true);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    const int how = HandOver(path, name);
+    Log::Info("Sandbox gallery: handed the picture %s to the %s", name, how == 1 ? "share sheet" : "browser's downloads");
+    Say(how == 1 ? std::string("Choose where to share the picture") : std::string("Picture downloaded: ") + name, false);
+#else
     // On a phone this file goes to the platform's share sheet.
     lastPicture_ = path;
     Log::Info("Sandbox gallery: wrote the picture %s", path.c_str());
     Say("Picture saved to " + path, false);
+#endif
 }
 
 void SandboxGallery::Say(const std::string& text, bool error) {

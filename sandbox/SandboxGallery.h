@@ -3,13 +3,16 @@
 // was saved. In save mode a tap saves the current world into the slot (asking
 // before replacing a full one); in load mode a tap on a full slot replaces the
 // world. SHARE writes the world as a picture into "pictures/" and says where
-// (a phone build hands that file to the platform's share sheet).
+// (a phone build hands that file to the platform's share sheet); in a page the
+// picture goes to the share sheet (Web Share) or downloads, and is not kept.
 //
 // Element names (replays click by name): "SaveButton" (the top bar) opens the
 // panel "GalleryPanel" in save mode; "SaveTabButton", "LoadTabButton",
 // "Slot1Button" ... "Slot8Button", "ShareButton", "CloseGalleryButton"; the
 // question "ReplacePanel" with "ReplaceButton" and "KeepButton". Failures show
 // one message in "GalleryStatus" and one log line; a slot keeps its old world.
+// "Saved in slot N" shows once the data folder is durable (platform::
+// RequestPersist); until then "Saving...".
 #pragma once
 
 #include <memory>
@@ -75,6 +78,9 @@ public:
     // The world as a picture: cells scaled up crisply under a title strip.
     static std::shared_ptr<Image> WorldPicture(const ParticleLogic& logic, int scale);
 
+    // Reports a save once it is durable.
+    void Update() override;
+
     const char* TypeName() const override { return "SandboxGallery"; }
     void DumpFields(nlohmann::json& out) const override;
 
@@ -86,6 +92,8 @@ private:
     std::shared_ptr<Image> Thumbnail(const WorldSnapshot& world) const;
     std::string lastPicture_;
     std::string lastStatus_;
+    int savingSlot_ = 0;  // the slot written and not yet reported (0 none)
+    long long saveTicket_ = 0;
 };
 
 }  // namespace sandsmash

@@ -11,6 +11,23 @@
 
 #include "engine/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The address relative to the page (document.baseURI), or "" where there is no page.
+EM_JS(char*, sandsmash_page_relative_url, (const char* relative), {
+    try {
+        var s = new URL(UTF8ToString(relative), document.baseURI).href;
+        var n = lengthBytesUTF8(s) + 1;
+        var p = _malloc(n);
+        stringToUTF8(s, p, n);
+        return p;
+    } catch (e) {
+        return 0;
+    }
+});
+#endif
+
 namespace sandsmash {
 
 namespace {
@@ -37,6 +54,20 @@ std::string FileUrl(const std::filesystem::path& path) {
         }
     }
     return out;
+}
+
+// A relative address: next to the settings file on the desktop; in a page, next
+// to index.html (the page's files are what the host serves, the settings file
+// sits in the packed data).
+std::string RelativeUrl(const std::string& settingsPath, const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    if (char* resolved = sandsmash_page_relative_url(url.c_str())) {
+        std::string out = resolved;
+        std::free(resolved);
+        return out;
+    }
+#endif
+    return FileUrl(std::filesystem::path(settingsPath).parent_path() / url);
 }
 
 // Reads typed keys of one object; each bad key gets one error line and keeps its earlier value.
@@ -156,8 +187,7 @@ bool Settings::ApplyFile(const std::string& path, Settings& into, bool optional)
         std::string url;
         r.Text(*rc, "url", url);
         if (!url.empty()) {
-            if (url.find("://") == std::string::npos)
-                url = FileUrl(std::filesystem::path(path).parent_path() / url);
+            if (url.find("://") == std::string::npos) url = RelativeUrl(path, url);
             s.remoteConfig.url = url;
         }
         r.Number(*rc, "timeoutSeconds", s.remoteConfig.timeoutSeconds, 0.1, 600);

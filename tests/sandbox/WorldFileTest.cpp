@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Persist.h"
 #include "sandbox/SandboxGallery.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
@@ -246,6 +247,40 @@ TEST_F(WorldFileTest, TheGallerySaysSoWhenItCannotSave) {
     gallery->DumpFields(dump);
     EXPECT_EQ(dump["status"], "This slot is empty");
     EXPECT_EQ(WorldHash(*world), before);
+}
+
+// A save says "Saved" only once the data folder is durable (in a page, once the
+// copy to the browser's storage ended), and says so when that copy failed.
+TEST_F(WorldFileTest, TheGallerySaysSavedOnlyOnceTheSlotIsDurable) {
+    ParticleLogic* world = BusyWorld(50, 50);
+    auto* gallery = GameObject::Create("Gallery")->AddComponent<SandboxGallery>();
+    gallery->particleLogic = world;
+    gallery->folder = temp->File("worlds");
+    platform::SetManualPersistForTests(true);
+    struct Reset {
+        ~Reset() { platform::SetManualPersistForTests(false); }
+    } reset;
+    const auto status = [&] {
+        nlohmann::json dump;
+        gallery->DumpFields(dump);
+        return dump["status"].get<std::string>();
+    };
+    struct Case {
+        int slot;
+        bool stored;
+        const char* said;
+    };
+    for (const Case c : {Case{1, true, "Saved in slot 1"}, Case{2, false, "Could not keep slot 2: the storage refused it."}}) {
+        gallery->OpenSave();
+        gallery->Slot(c.slot);
+        EXPECT_EQ(status(), "Saving...");
+        gallery->Update();
+        EXPECT_EQ(status(), "Saving...") << "reported before the copy ended";
+        platform::ReportPersisted(platform::persistRequests(), c.stored);
+        gallery->Update();
+        EXPECT_EQ(status(), c.said);
+    }
+    EXPECT_EQ(log->Texts(LogLevel::Error).size(), 1u);
 }
 
 #ifdef SANDSMASH_TOOL

@@ -4,7 +4,8 @@
 // level, taps on a city smash tower, the red laser on a planet, a hold in stack
 // ball), and must keep drawing: the frame counter advances, the screenshot is not
 // blank and changes under the touch, and the console shows no error.
-// Usage (after ./test --web has installed tests/web/node_modules): node tests/web/games.mjs [--dir build/web] [--out build/web-test] [--viewport NAME]...
+// Usage (after ./test --web has installed tests/web/node_modules): node tests/web/games.mjs [--dir build/web/site] [--out build/web-test] [--viewport NAME]... [--all-games]
+// (--all-games plays every game on each viewport named, for figures.)
 // As a module: runGames(browser, url, viewport, outDir) -> { results, figures }.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,6 +13,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng, colourStats, changedShare } from './png.mjs';
+import { FRAME_PROBE } from './probe.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -102,6 +104,7 @@ export async function runGames(browser, url, vp, outDir) {
     viewport: { width: vp.width, height: vp.height }, deviceScaleFactor: vp.scale, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
+  await page.addInitScript(FRAME_PROBE);
   const cdp = await context.newCDPSession(page);
   const F = finger(cdp);
   const H = hooks(page);
@@ -166,7 +169,7 @@ export async function runGames(browser, url, vp, outDir) {
       const bad = errors.slice(f0);
       if (bad.length) throw new Error(bad.slice(0, 5).join('; '));
       results.push({ viewport: tag, step: name, status: 'pass', message: r.message, ms: Date.now() - t0 });
-      figures[name] = r.fps;
+      figures[name] = { fps: r.fps, mainMs: r.mainMs };
     } catch (e) {
       let file = null;
       try {
@@ -182,6 +185,7 @@ export async function runGames(browser, url, vp, outDir) {
   // loaded machine may draw only a few a second.
   async function played(before, touch, settleFrames, region, minChange) {
     const f0 = await H.frames();
+    const b0 = await page.evaluate(() => globalThis.__webtestBusyMs);
     const t0 = Date.now();
     await touch();
     const fTouched = await H.frames();
@@ -189,13 +193,14 @@ export async function runGames(browser, url, vp, outDir) {
       .catch(() => {});
     const f1 = await H.frames();
     const fps = ((f1 - f0) * 1000) / (Date.now() - t0);
+    const mainMs = f1 > f0 ? ((await page.evaluate(() => globalThis.__webtestBusyMs)) - b0) / (f1 - f0) : 0;
     const after = await shot('after');
     const st = colourStats(after);
     if (f1 <= f0) throw new Error(`the frame counter stood still at ${f0} during the touch`);
     if (st.distinct < 24 || st.topShare > 0.85) throw new Error(`the screen looks blank (${st.distinct} colours, commonest ${(st.topShare * 100).toFixed(0)} %): ${after.file}`);
     const changed = changedShare(before, after, region);
     if (changed < minChange) throw new Error(`the touch changed only ${(changed * 100).toFixed(1)} % of the game's area (need ${minChange * 100} %): ${after.file}`);
-    return { fps, message: `${f1 - f0} frames (${fps.toFixed(1)} fps), ${(changed * 100).toFixed(1)} % of the game's area changed, ${st.distinct} colours` };
+    return { fps, mainMs, message: `${f1 - f0} frames (${fps.toFixed(1)} fps, main thread ${mainMs.toFixed(1)} ms per frame), ${(changed * 100).toFixed(1)} % of the game's area changed, ${st.distinct} colours` };
   }
 
   const plays = {};
@@ -295,10 +300,12 @@ function freePort() {
 
 async function main() {
   const args = process.argv.slice(2);
-  let dir = path.join(root, 'build', 'web');
+  let dir = path.join(root, 'build', 'web', 'site');
   let out = path.join(root, 'build', 'web-test');
   const names = [];
+  let allGames = false;
   for (let i = 0; i < args.length; ++i) {
+    if (args[i] === '--all-games') { allGames = true; continue; }
     if (args[i] === '--dir') dir = path.resolve(args[++i]);
     else if (args[i] === '--out') out = path.resolve(args[++i]);
     else if (args[i] === '--viewport') names.push(args[++i]);
@@ -323,7 +330,7 @@ async function main() {
         '--disable-component-update', '--disable-sync', '--no-first-run', '--autoplay-policy=user-gesture-required'],
     });
     for (const vp of viewports) {
-      const { results } = await runGames(browser, url, vp, out);
+      const { results } = await runGames(browser, url, allGames ? { ...vp, games: undefined } : vp, out);
       report.push(...results);
     }
   } finally {

@@ -1,9 +1,9 @@
 #!/usr/bin/env node
-// Browser test of the WebAssembly build: serves build/web on loopback with
+// Browser test of the WebAssembly build: serves build/web/site on loopback with
 // web/serve.py, drives the system's Chromium headless with touch emulation on
 // phone-sized viewports, and checks the menus, the sandbox, a stored preference
 // across a reload and the console. Screenshots and a report go to build/web-test/.
-// Usage: node run.mjs [--dir build/web] [--out build/web-test] [--serve web/serve.py]
+// Usage: node run.mjs [--dir build/web/site] [--out build/web-test] [--serve web/serve.py]
 //                     [--viewport NAME]... [--stroke-seconds S]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +13,7 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodePng, colourStats, changedShare } from './png.mjs';
+import { FRAME_PROBE } from './probe.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -27,11 +28,13 @@ const VIEWPORTS = [
   // one (faster to draw in software) also opens each of the other games.
   { name: 'phone-360x780@3', width: 360, height: 780, scale: 3, measure: true },
   { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true, tour: true },
+  // Figures only (--viewport phone-390x844@3).
+  { name: 'phone-390x844@3', width: 390, height: 844, scale: 3, measure: true, byDefault: false },
 ];
 
 function parseArgs(argv) {
   const o = {
-    dir: path.join(root, 'build', 'web'),
+    dir: path.join(root, 'build', 'web', 'site'),
     out: path.join(root, 'build', 'web-test'),
     serve: path.join(root, 'web', 'serve.py'),
     viewports: [],
@@ -274,14 +277,7 @@ async function runViewport(browser, server, vp, opts, report) {
   const page = await context.newPage();
   // The browser's own animation-frame rate next to the game's frames: equal
   // counts mean the game's frame (not the browser) sets the pace.
-  await page.addInitScript(() => {
-    globalThis.__webtestRaf = 0;
-    const tick = () => {
-      globalThis.__webtestRaf++;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
+  await page.addInitScript(FRAME_PROBE);
   const cdp = await context.newCDPSession(page);
   const finger = new Finger(cdp);
   // Bytes over the wire (after Content-Encoding) of the first load.
@@ -404,6 +400,7 @@ async function runViewport(browser, server, vp, opts, report) {
     }
     const menu = await measureFps(page, 2000, null);
     figures.fpsMenu = menu.fps;
+    figures.mainMsMenu = menu.mainMsPerFrame;
     return `${st.distinct} distinct colours, commonest ${(st.topShare * 100).toFixed(1)} %; ${menu.fps.toFixed(1)} fps here (browser ${menu.rafFps.toFixed(1)})`;
   });
 
@@ -464,6 +461,8 @@ async function runViewport(browser, server, vp, opts, report) {
       const busy = await measureFps(page, opts.strokeSeconds * 1000, finger, vp);
       figures.fpsIdle = idle.fps;
       figures.fpsStroke = busy.fps;
+      figures.mainMsIdle = idle.mainMsPerFrame;
+      figures.mainMsStroke = busy.mainMsPerFrame;
       figures.world = { w: Math.round(vp.width * vp.scale), h: Math.round(vp.height * vp.scale) };
       await screenshot('sandbox-after-strokes');
       if (busy.frames <= 0) throw new Error('no frames ran during the stroke');
@@ -573,6 +572,7 @@ async function runViewport(browser, server, vp, opts, report) {
 async function measureFps(page, ms, finger, vp) {
   const f0 = await Hooks.frameCount(page);
   const r0 = await page.evaluate(() => globalThis.__webtestRaf);
+  const b0 = await page.evaluate(() => globalThis.__webtestBusyMs);
   const t0 = Date.now();
   if (!finger) {
     await sleep(ms);
@@ -592,8 +592,10 @@ async function measureFps(page, ms, finger, vp) {
   }
   const f1 = await Hooks.frameCount(page);
   const r1 = await page.evaluate(() => globalThis.__webtestRaf);
+  const b1 = await page.evaluate(() => globalThis.__webtestBusyMs);
   const elapsed = Date.now() - t0;
-  return { frames: f1 - f0, ms: elapsed, fps: ((f1 - f0) * 1000) / elapsed, rafFps: ((r1 - r0) * 1000) / elapsed };
+  return { frames: f1 - f0, ms: elapsed, fps: ((f1 - f0) * 1000) / elapsed, rafFps: ((r1 - r0) * 1000) / elapsed,
+    mainMsPerFrame: f1 > f0 ? (b1 - b0) / (f1 - f0) : null };
 }
 
 // ------------------------------------------------------------------ sizes
@@ -617,6 +619,7 @@ function downloadSize(dir) {
 }
 
 const mb = (n) => `${(n / 1e6).toFixed(2)} MB`;
+const ms1 = (n) => (n == null ? '-' : n.toFixed(1));
 
 // ------------------------------------------------------------------ main
 
@@ -624,7 +627,7 @@ async function main() {
   const opts = parseArgs(process.argv.slice(2));
   fs.rmSync(opts.out, { recursive: true, force: true });
   fs.mkdirSync(opts.out, { recursive: true });
-  const viewports = opts.viewports.length ? VIEWPORTS.filter((v) => opts.viewports.includes(v.name)) : VIEWPORTS;
+  const viewports = opts.viewports.length ? VIEWPORTS.filter((v) => opts.viewports.includes(v.name)) : VIEWPORTS.filter((v) => v.byDefault !== false);
   if (!viewports.length) throw new Error(`no viewport named ${opts.viewports.join(', ')}; known: ${VIEWPORTS.map((v) => v.name).join(', ')}`);
 
   const executablePath = findChromium();
@@ -684,8 +687,8 @@ async function main() {
     const parts = [];
     if (f.firstFrameReportedMs != null) parts.push(`first frame ${f.firstFrameReportedMs} ms (game's line), ${f.firstFrameObservedMs} ms navigation to line`);
     if (f.wireBytes != null) parts.push(`first load ${mb(f.wireBytes)} over the wire in ${f.wireRequests} requests`);
-    if (f.fpsMenu != null) parts.push(`main menu ${f.fpsMenu.toFixed(1)} fps`);
-    if (f.fpsStroke != null) parts.push(`sandbox ${f.world.w}x${f.world.h}: ${f.fpsIdle.toFixed(1)} fps idle, ${f.fpsStroke.toFixed(1)} fps during a stroke`);
+    if (f.fpsMenu != null) parts.push(`main menu ${f.fpsMenu.toFixed(1)} fps (main thread ${ms1(f.mainMsMenu)} ms per frame)`);
+    if (f.fpsStroke != null) parts.push(`sandbox ${f.world.w}x${f.world.h}: ${f.fpsIdle.toFixed(1)} fps idle, ${f.fpsStroke.toFixed(1)} fps during a stroke (main thread ${ms1(f.mainMsIdle)} / ${ms1(f.mainMsStroke)} ms per frame)`);
     console.log(`  [${tag}] ${parts.join('; ') || '-'}`);
   }
   const brText = (b) => (b != null ? `, ${mb(b)} brotli` : '');

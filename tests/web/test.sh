@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./test --web: builds the browser build (scripts/web.sh), installs what the browser
 # test needs (Debian's chromium, the pinned npm packages) and runs tests/web/run.mjs
-# against build/web in headless Chromium, then tests/web/games.mjs. Options after
+# against build/web/site in headless Chromium, then tests/web/games.mjs. Options after
 # --web go to run.mjs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -36,8 +36,12 @@ fi
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 # The menus, sandbox, preference and console checks, then the four other games
-# played by touch (tests/web/games.mjs); both run, the first failure sets the status.
+# played by touch (tests/web/games.mjs), saves across reloads and two tabs
+# (storage.mjs), and the start on a plain host, failed downloads and the remote
+# configuration's answers (startup.mjs); all run, any failure sets the status.
 status=0
 node tests/web/run.mjs "$@" || status=$?
 node tests/web/games.mjs --out build/web-test/games || status=$?
+node tests/web/storage.mjs --out build/web-test/storage || status=$?
+node tests/web/startup.mjs --out build/web-test/startup || status=$?
 exit $status
