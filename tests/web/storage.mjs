@@ -3,7 +3,9 @@
 // there, thumbnail and all, after a reload right after "Saved in slot 1"; a
 // second tab says the game is open in another tab, takes over on PLAY HERE
 // (the first one stops and says so) after reading what the first one stored,
-// and the first one takes it back the same way with nothing of either lost.
+// and the first one takes it back the same way with nothing of either lost;
+// SHARE PICTURE downloads the picture; the back gesture goes to the previous
+// screen and leaves the page only from the main menu.
 // Usage: node tests/web/storage.mjs [--dir build/web/site] [--out build/web-test]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -135,6 +137,41 @@ try {
     if (one < 0.15 || two < 0.15) throw new Error(`slot thumbnails changed ${(one * 100).toFixed(0)} % and ${(two * 100).toFixed(0)} % from empty: a slot is missing`);
     return `slots 1 and 2 there (${(one * 100).toFixed(0)} %, ${(two * 100).toFixed(0)} % changed from empty)`;
   });
+
+  await list.check('SHARE PICTURE downloads the picture (no share sheet here) and keeps nothing in storage', () => A.page, async () => {
+    const [download] = await Promise.all([A.page.waitForEvent('download', { timeout: 15000 }), A.tapUi('ShareButton')]);
+    const name = download.suggestedFilename();
+    if (!/^sandbox-\d{8}-\d{6}\.png$/.test(name)) throw new Error(`the download is called ${name}`);
+    const file = path.join(o.out, `storage-${name}`);
+    await download.saveAs(file);
+    const img = decodePng(fs.readFileSync(file));
+    const line = await A.line(/Sandbox gallery: handed the picture/);
+    if (A.lines.some((l) => /wrote the picture/.test(l))) throw new Error('the picture was written into the data folder');
+    await A.tapUi('CloseGalleryButton');
+    return `${name}, ${img.width}x${img.height}; ${line.replace(/^\[\w+\] /, '')}`;
+  });
+
+  // A page of its own (another profile), opened from another page, as from a link.
+  const backContext = await newContext(browser, PHONE, { serviceWorkers: 'block' });
+  const C = await gamePage(backContext);
+  await list.check('the back gesture goes to the previous screen, and leaves the page only from the main menu', () => C.page, async () => {
+    const before = `${server.url}manifest.webmanifest`;
+    await C.page.goto(before, { waitUntil: 'load', timeout: 30000 });
+    await C.page.goto(server.url, { waitUntil: 'load', timeout: 60000 });
+    await C.started();
+    await C.screen('MainMenu');
+    await C.tapUi('PlayButton');
+    await C.screen('ModeSelection');
+    await sleep(300);
+    await C.page.goBack({ timeout: 10000 }).catch(() => null);
+    await C.screen('MainMenu', 20000);
+    if (C.page.url() !== server.url) throw new Error(`the page went to ${C.page.url()}`);
+    await sleep(300);
+    await C.page.goBack({ timeout: 10000 }).catch(() => null);
+    await waitFor('the page to be left', 10000, async () => C.page.url() === before);
+    return 'mode selection -> main menu on the page; from the main menu back to the page before';
+  });
+  A.errors.push(...C.errors);
 
   await list.check('the console shows no error in either tab', () => A.page, async () => {
     const errors = [...A.errors, ...B.errors];
