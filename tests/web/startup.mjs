@@ -63,6 +63,7 @@ try {
       await G.page.goto(isolating.url, { waitUntil: 'load', timeout: 60000 });
       const text = await waitFor('the failure message', 30000, () => G.notice());
       if (!/could not be downloaded/.test(text) || !text.includes(file)) throw new Error(`the page says "${text}"`);
+      await G.page.screenshot({ path: path.join(o.out, `startup-404-${file}.png`) });
       broken = false;
       const b = await G.tapNoticeButton();
       if (b.w < 44 || b.h < 44) throw new Error(`TRY AGAIN is ${b.w}x${b.h} CSS px`);

@@ -91,6 +91,7 @@ try {
     await B.page.goto(server.url, { waitUntil: 'load', timeout: 60000 });
     const text = await waitFor('the notice in the second tab', 20000, () => B.notice());
         if (!/open in another tab/.test(text)) throw new Error(`the second tab says "${text}"`);
+    await shot(B, '2-second-tab-notice');
     await sleep(1000);
     if ((await B.frames()) > 0) throw new Error('the second tab runs the game as well');
     // (The first tab is in the background now, where the browser holds its frames back.)
