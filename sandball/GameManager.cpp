@@ -268,7 +268,8 @@ void UIManager::HideMenu() {
 
 void UIManager::Next() {
     GameManager* gm = GameManager::Instance();
-    if (!gm) return;
+    if (!gm || leaving_) return;
+    leaving_ = true;  // one payout, one way out
     gm->GetReward(1);
     gm->NextLevel();
 }
@@ -276,9 +277,10 @@ void UIManager::Next() {
 void UIManager::NextRewarded() { Engine::Current()->LoadScene("MainMenu"); }
 
 void UIManager::GetReward(bool get) {
-    if (!get) return;
+    if (!get || leaving_) return;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
+    leaving_ = true;
     gm->GetReward(5);
     gm->NextLevel();
 }
@@ -291,7 +293,12 @@ void UIManager::GetReward2(bool get) {
 void UIManager::MoneyForVideoAds() {}
 
 void UIManager::Home() {
-    if (GameManager* gm = GameManager::Instance()) gm->CloseGame();
+    if (leaving_) return;
+    leaving_ = true;
+    GameManager* gm = GameManager::Instance();
+    // Leaving from the win card: the coins won are paid as NEXT pays them.
+    if (gm && gm->won) gm->GetReward(1);
+    if (gm) gm->CloseGame();
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get()) loader->LoadNext(SceneName::ModeSelection);
     else Engine::Current()->LoadScene(ToString(SceneName::ModeSelection));
 }

@@ -143,8 +143,10 @@ public:
     void GetReward(bool get);
     void GetReward2(bool get);
     void MoneyForVideoAds();
-    // The level's own screen controls: back to mode selection, and the
-    // rewarded-video offers of the result panels.
+    // The level's own screen controls: back to mode selection (from the top
+    // bar and from the win and lost cards; from a won level it pays what NEXT
+    // pays), and the rewarded-video offers of the result panels. Once NEXT, a
+    // five-fold payout or Home has run, the others do nothing more.
     void Home();
     void WatchForFiveTimes();
     void WatchForCoins();
@@ -152,6 +154,7 @@ public:
     const char* TypeName() const override { return "UIManager"; }
 
 private:
+    bool leaving_ = false;
     ListenerList<int>::Token winToken_ = 0;
     ListenerList<>::Token loseToken_ = 0;
 };

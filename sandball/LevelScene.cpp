@@ -492,7 +492,16 @@ void BuildResultPanels(UIManager* uim) {
     coin->rect().Place({0.5f, 0.5f}, {-150, 0}, {150, 150});
     ui::Text* points = Label(coins, "CollectedPoints", "+0", 120, Theme::ink, {0.5f, 0.5f}, {70, 0}, {340, 160});
     points->alignment = ui::TextAnchor::MiddleLeft;
-    ui::Button* next = CardButton(w, "NextButton", "NEXT", ui::ButtonStyle::Success, {0, 230}, {600, 170});
+    // Home beside the card's main button: the way out without another level.
+    auto homeButton = [uim](GameObject* card) {
+        ui::Button* b = ui::CreateIconButton(card, "HomeButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
+                                             ui::ButtonStyle::Secondary, 170);
+        b->rect().Place({0.5f, 0}, {-255, 230}, {170, 170});
+        ClickSound(b);
+        OnClick(b, uim, [](UIManager& u) { u.Home(); });
+    };
+    ui::Button* next = CardButton(w, "NextButton", "NEXT", ui::ButtonStyle::Success, {95, 230}, {490, 170});
+    homeButton(w);
     OnClick(next, uim, [](UIManager& u) { u.Next(); });
     ui::Button* five = CardButton(w, "GetRewardButton", "  5x COINS", ui::ButtonStyle::Gold, {0, 60}, {600, 150},
                                   Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
@@ -507,7 +516,8 @@ void BuildResultPanels(UIManager* uim) {
     ui::Image* sad = ui::CreateImage(l, "Face", Theme::track, 90);
     sad->raycastTarget = false;
     sad->rect().Place({0.5f, 1}, {0, -440}, {180, 180});
-    ui::Button* retry = CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {0, 230}, {600, 170});
+    ui::Button* retry = CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {95, 230}, {490, 170});
+    homeButton(l);
     OnClick(retry, uim, [](UIManager&) {
         if (GameManager* gm = GameManager::Instance()) gm->Reload();
     });
@@ -665,11 +675,41 @@ public:
 void LevelCamera::LateUpdate() {
     Camera* cam = GetComponent<Camera>();
     if (!cam) return;
-    const float aspect = std::max(0.2f, cam->aspect());
+    const float w = static_cast<float>(std::max(1, Screen::width()));
+    const float h = static_cast<float>(std::max(1, Screen::height()));
+    // Height that shows viewWidth across the whole screen, but never less than minHeight.
+    const float full = std::max(viewWidth / std::max(0.2f, w / h), minHeight);
+    // The play columns on the screen, and the lowest control standing over them.
+    const float half = playWidth / 2 / (full / h);
+    float band = 0;
+    for (const auto& handle : hud) {
+        const ui::RectTransform* rt = handle.Get();
+        if (!rt || !rt->gameObject()->activeInHierarchy()) continue;
+        const RectF r = rt->ScreenRect();
+        if (r.x + r.width <= w / 2 - half || r.x >= w / 2 + half) continue;
+        const ui::Canvas* canvas = rt->canvas();
+        band = std::max(band, h - r.y + margin * (canvas ? canvas->scaleFactor() : 1));
+    }
+    band = std::clamp(band, 0.0f, h / 2);
+    bandPixels = band;
+    cam->rect = {0, 0, 1, 1 - band / h};
     const float distance = 10;
-    // Height that shows viewWidth across, but never less than minHeight.
-    const float height = std::max(viewWidth / aspect, minHeight);
+    const float height = full * (1 - band / h);
     cam->fieldOfView = std::clamp(2 * std::atan(height / 2 / distance) * 180.0f / 3.14159265f, 20.0f, 100.0f);
+    // The bar fills the band; the dig area ends where it starts.
+    if (ui::RectTransform* b = bar.Get()) {
+        const ui::Canvas* canvas = b->canvas();
+        const float units = band / (canvas ? canvas->scaleFactor() : 1);
+        b->gameObject()->SetActive(band > 0);
+        b->Place({0.5f, 1}, {0, 0}, {std::max(w, h) * 4, units});
+        if (ui::RectTransform* d = digArea.Get()) d->Stretch(0, 0, 0, units);
+    }
+}
+
+void LevelCamera::DumpFields(nlohmann::json& out) const {
+    out["viewWidth"] = viewWidth;
+    out["playWidth"] = playWidth;
+    out["bandPixels"] = bandPixels;
 }
 
 void LevelStarter::Start() {
@@ -934,6 +974,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     auto* trigger = input->gameObject()->AddComponent<ui::EventTrigger>();
     Handle<UIManager> uh(uim);
     trigger->AddListener(ui::EventTriggerType::PointerDown, [uh](ui::PointerEventData&) {
+        DigTutorial::dugThisRun = true;
         if (UIManager* u = uh.Get()) u->HideMenu();
     });
 
@@ -944,6 +985,8 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     howTo->raycastTarget = false;
     howTo->rect().Place({0.5f, 0.5f}, {0, -80}, {760, 110});
     Label(howTo->gameObject(), "Text", "HOLD AND DRAG TO DIG", 50, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {740, 110});
+    // The first level teaches; later ones only until the player has dug once.
+    if (buildIndex != GameManager::kFirstLevelIndex && DigTutorial::dugThisRun) howTo->gameObject()->SetActive(false);
     GameObject* logo = ui::CreateUiObject(menu, "Logo");
     logo->tag = "Logo";
     logo->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 80}, {800, 130});
@@ -961,25 +1004,38 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     menuAnim->controller = menuCtl;
     uim->menuAnim = Handle<Animator>(menuAnim);
 
-    // Top bar.
+    // Top bar: two rows under the banner's room, thumb-sized controls; the
+    // camera keeps the level below them (LevelCamera).
+    const float touch = 140;  // at least ui::kMinTouch, as on the other screens
+    const float row1 = -kBannerSpace - 16;
+    const float row2 = row1 - touch - 14;
+    // On a landscape screen the sides have room: the buttons stand in columns
+    // beside the level (the sound button under restart) and no band is needed.
+    const bool wide = Screen::width() > Screen::height();
+    ui::Image* bar = ui::CreateImage(canvas, "TopBar", Rgba::White());
+    bar->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(Theme::primary, Theme::primaryDark));
+    bar->shadowSize = 18;
+    bar->shadowOffset = {0, -6};
+    bar->raycastTarget = false;
+    bar->rect().Place({0.5f, 1}, {0, 0}, {4000, -row2 + touch + 16});
     ui::Button* home = IconButton(canvas, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Secondary, {0, 1},
-                                  {40, -kBannerSpace - 20});
+                                  {30, row1}, touch);
     OnClick(home, uim, [](UIManager& u) { u.Home(); });
-    ui::Text* levelLabel = Pill(canvas, "LevelLabel", {0.5f, 1}, {0, -kBannerSpace - 30}, {330, 110}, nullptr, {});
+    ui::Text* levelLabel = Pill(canvas, "LevelLabel", {0.5f, 1}, {0, row1 - (touch - 110) / 2}, {330, 110}, nullptr, {});
     levelLabel->alignment = ui::TextAnchor::MiddleCenter;
     levelLabel->rect().Stretch();
     levelLabel->fontSize = 56;
     levelLabel->gameObject()->AddComponent<LevelDisplay>();
-    ui::Text* coins = Pill(canvas, "CoinsLabel", {1, 1}, {-40, -kBannerSpace - 30}, {290, 110},
+    ui::Text* coins = Pill(canvas, "CoinsLabel", {1, 1}, {-30, row1 - (touch - 110) / 2}, {290, 110},
                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 96, Theme::gold)), Theme::gold);
     coins->gameObject()->AddComponent<CoinDisplay>();
 
     ui::Button* reload = IconButton(canvas, "ReloadButton", Shapes::IconKind::Restart, ui::ButtonStyle::Secondary,
-                                    {0, 1}, {40, -kBannerSpace - 180}, 140);
+                                    {0, 1}, {30, row2}, touch);
     OnClick(reload, gm, [](GameManager& g) { g.Reload(); });
     ui::Button* shopButton = ui::CreateIconButton(canvas, "ShopButton", SandBallAssets::Skins().front()->icon,
-                                                  ui::ButtonStyle::Gold, 140);
-    shopButton->rect().Place({1, 1}, {-40, -kBannerSpace - 180}, {140, 140});
+                                                  ui::ButtonStyle::Gold, touch);
+    shopButton->rect().Place({1, 1}, {-30, row2}, {touch, touch});
     ClickSound(shopButton);
     Handle<GameObject> shopHandle = shopPanel->handle();
     shopButton->onClick.AddListener([shopHandle] {
@@ -988,20 +1044,26 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
             if (auto* a = p->GetComponent<Animator>()) a->Play("Open");
         }
     });
-    ui::Button* soundButton = ui::CreateIconButton(canvas, "SoundButton", nullptr, ui::ButtonStyle::Secondary, 140);
-    soundButton->rect().Place({1, 1}, {-200, -kBannerSpace - 180}, {140, 140});
+    ui::Button* soundButton = ui::CreateIconButton(canvas, "SoundButton", nullptr, ui::ButtonStyle::Secondary, touch);
+    if (wide) soundButton->rect().Place({0, 1}, {30, row2 - touch - 14}, {touch, touch});
+    else soundButton->rect().Place({1, 1}, {-30 - touch - 24, row2}, {touch, touch});
     ClickSound(soundButton);
     ui::Image* onFace = ui::CreateImage(soundButton->gameObject(), "On", Theme::primary);
     onFace->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 96));
     onFace->raycastTarget = false;
-    onFace->rect().Stretch(26);
+    onFace->rect().Stretch(28);
     ui::Image* offFace = ui::CreateImage(soundButton->gameObject(), "Off", Theme::inkSoft);
     offFace->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 96));
     offFace->raycastTarget = false;
-    offFace->rect().Stretch(26);
+    offFace->rect().Stretch(28);
     auto* audioSettings = soundButton->gameObject()->AddComponent<AudioSettings>();
     audioSettings->on = onFace->gameObject()->handle();
     audioSettings->off = offFace->gameObject()->handle();
+    fit->playWidth = def.PlayWidth();
+    fit->bar = Handle<ui::RectTransform>(&bar->rect());
+    fit->digArea = Handle<ui::RectTransform>(&input->rect());
+    for (ui::Button* b : {home, reload, shopButton, soundButton})
+        fit->hud.push_back(Handle<ui::RectTransform>(b->gameObject()->GetComponent<ui::RectTransform>()));
     OnClick(soundButton, audioSettings, [](AudioSettings& a) { a.ChangeSettings(); });
 
     // The shop manager wakes once the level has laid itself out.

@@ -8,14 +8,18 @@
 // Element names (replays click by name): "NextButton", "GetRewardButton"
 // (five times the coins for a video), "GetReward2Button" (100 coins for a
 // video), "ReloadButton", "HomeButton", "ShopButton", "CloseShopButton",
-// "SoundButton", and one "<skin>SkinButton" per shop entry. The dig area is
-// the object tagged "Player Input".
+// "SoundButton", and one "<skin>SkinButton" per shop entry. The win and lost
+// cards carry their own "HomeButton" (and the lost card a "ReloadButton"); they
+// come first in the scene, so a click by name while a card shows reaches the
+// card's. The dig area is the object tagged "Player Input"; it ends where the
+// top bar ("TopBar") begins.
 //
 // A level file that cannot be used gives one error line and a scene that
 // sends the player back to mode selection.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -27,6 +31,9 @@ namespace sandsmash {
 
 class Camera;
 class Mesh;
+namespace ui {
+class RectTransform;
+}
 class Finish;
 class GameObject;
 
@@ -36,14 +43,30 @@ SceneBuilder SandBallLevelScene(int buildIndex);
 SceneBuilder SandBallLevelSceneFrom(std::string path, int buildIndex);
 void BuildLevel(const LevelDef& def, int buildIndex);
 
+// The "HOLD AND DRAG TO DIG" line shows on the first level, and on the others
+// only until the player's first dig of the run.
+struct DigTutorial {
+    static inline bool dugThisRun = false;
+};
+
 // Keeps the level's width in view whatever the screen's shape (perspective
-// camera at z = -10 looking at the level's plane).
+// camera at z = -10 looking at the level's plane), and keeps the top bar's
+// controls off the level: where any of them stands over the play columns, the
+// camera draws only below the lowest of them (the band above gets the bar's
+// background and takes no digging). The scale stays that of the whole screen.
 class LevelCamera : public Component {
 public:
     float viewWidth = 7;   // world units across at the level's plane
     float minHeight = 13;  // world units high at least (wide screens)
+    float playWidth = 6;   // world units across the sand, centred on x = 0
+    std::vector<Handle<ui::RectTransform>> hud;  // the top bar's controls
+    Handle<ui::RectTransform> bar;               // the band's background
+    Handle<ui::RectTransform> digArea;           // the "Player Input" area, kept below the band
+    float margin = 16;                           // UI units under the lowest control
+    float bandPixels = 0;                        // the band's height, last frame
     void LateUpdate() override;
     const char* TypeName() const override { return "LevelCamera"; }
+    void DumpFields(nlohmann::json& out) const override;
 };
 
 // Switches on what must wake after the level has laid itself out (the shop

@@ -12,6 +12,7 @@
 #include "app/Scenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Font.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Ads.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiRender.h"
+#include "sandball/RegionGenerator.h"
 #include "shell/SceneLoader.h"
 #include "tests/support/EngineFixture.h"
 
@@ -251,6 +253,33 @@ TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
             check(scene + " after " + p.button);
         }
     });
+}
+
+// A sand-ball level's play area (the sand's columns, as far as the level's
+// camera draws) has no control over it: a press there always digs.
+TEST_P(ScreenLayout, NoControlStandsOverASandBallLevelsPlayArea) {
+    const Metrics size = GetParam();
+    int levels = 0;
+    ForEachScene([&](const std::string& scene) {
+        Camera* cam = Camera::main();
+        const auto regions = engine->FindObjectsOfType<RegionGenerator>();
+        if (!cam || regions.empty()) return;
+        ++levels;
+        float left = 1e9f, right = -1e9f;
+        for (const RegionGenerator* r : regions) {
+            const float x = r->transform().position().x, half = r->width * r->scale / 2;
+            left = std::min(left, x - half);
+            right = std::max(right, x + half);
+        }
+        const float y = cam->transform().position().y;
+        const float x0 = cam->WorldToScreenPoint({left, y, 0}).x, x1 = cam->WorldToScreenPoint({right, y, 0}).x;
+        const RectF view = cam->pixelRect();
+        const RectF play{x0, view.y, x1 - x0, view.height};
+        for (const Hit& h : Pressable())
+            EXPECT_LE(Overlap(h.rect, play), 1.0f)
+                << scene << " at " << NameOf(size) << ": " << h.go->name << " stands over the play area";
+    });
+    EXPECT_GE(levels, 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayout,

@@ -32,6 +32,7 @@ protected:
     void SetUp() override {
         SceneReplayTest::SetUp();
         clickAnyObjectNamed = true;
+        DigTutorial::dugThisRun = false;
         // The build list the level flow expects: levels at 2..12, then the named scenes.
         engine->AddScene("Entry", [](SceneBuild&) {});
         engine->AddScene("MainMenu", [](SceneBuild&) {});
@@ -74,6 +75,14 @@ protected:
             Vec3 s = Camera::main()->WorldToScreenPoint({p.x, p.y, 0});
             return Vec2{s.x, s.y};
         };
+        // A player starts a stroke where they see it: the camera follows the
+        // balls down, so wait (a few seconds at most) until the start is in view.
+        auto inView = [&] {
+            const RectF r = Camera::main()->pixelRect();
+            const Vec2 p = screen(points[0]);
+            return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+        };
+        engine->RunUntil(inView, 60 * 4);
         Input::FeedPointerDown(0, screen(points[0]));
         Frames(1);
         for (size_t i = 1; i < points.size(); ++i) {
@@ -123,6 +132,93 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
     ASSERT_TRUE(GameManager::Instance());
     EXPECT_EQ(GameManager::Instance()->wallet.money, collected);
     EXPECT_FALSE(GameManager::Instance()->won);
+}
+
+// The win and lost cards lead home as the top bar does; leaving from the win
+// card pays the balls collected as NEXT would.
+TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
+    InstallReplay();
+    for (bool win : {true, false}) {
+        Prefs().SetInt(kMoneyKey, 10);
+        Prefs().SetInt(kLastLevelKey, 2);
+        engine->LoadScene("Loader");  // entering the mode
+        Frames(3);
+        ASSERT_EQ(engine->activeScene().buildIndex, 2);
+        GameManager* gm = GameManager::Instance();
+        ASSERT_TRUE(gm);
+        if (win) {
+            RegionGenerator* region = engine->FindObjectOfType<RegionGenerator>();
+            const float top = region->transform().position().y + region->height * region->scale / 2;
+            const float bottom = region->transform().position().y - region->height * region->scale / 2;
+            Run(Stroke({0, top + 0.2f}, {0, bottom - 0.3f}, 70) + "wait 8\n");
+            ASSERT_TRUE(gm->won);
+        } else {
+            gm->PlayerLost();
+        }
+        const int paid = win ? gm->collectedAmount : 0;
+        const std::string card = win ? "sandball-win-card.png" : "sandball-lost-card.png";
+        Run("wait 1\nscreenshot " + ShotPath(card.c_str()) + "\nclick HomeButton\nwait 0.3\n");
+        EXPECT_EQ(engine->activeScene().name, "ModeSelection") << (win ? "win" : "lost");
+        EXPECT_EQ(Prefs().GetInt(kMoneyKey), 10 + paid) << (win ? "win" : "lost");
+    }
+}
+
+// The dig line teaches on the first level; on the others it shows only until
+// the player has dug once in this run.
+TEST_F(LevelSceneTest, TheDigLineShowsOnTheFirstLevelAndElsewhereOnlyUntilTheFirstDig) {
+    auto howTo = [&] {
+        GameObject* go = engine->Find("LevelCanvas/Menu/HowTo");
+        return go && go->activeInHierarchy();
+    };
+    Open();
+    EXPECT_TRUE(howTo());
+    Dig({{0, 2.5f}, {0, 1.5f}});
+    Frames(30);
+    EXPECT_FALSE(howTo());
+    GameManager::Instance()->NextLevel();
+    Frames(3);
+    ASSERT_EQ(engine->activeScene().buildIndex, 3);
+    EXPECT_FALSE(howTo()) << "a later level after a dig";
+    DigTutorial::dugThisRun = false;  // a new run
+    GameManager::Instance()->Reload();
+    Frames(3);
+    EXPECT_TRUE(howTo()) << "a later level before any dig";
+    Dig({{0, 2.5f}, {0, 1.5f}});
+    Frames(30);
+    EXPECT_FALSE(howTo());
+}
+
+// No control stands over the level: the camera draws below the top bar, and a
+// finger that goes down on the bar (between its buttons) digs nothing.
+TEST_F(LevelSceneTest, TheLevelIsDrawnBelowTheTopBarWhichTakesNoDigging) {
+    Open();
+    Frames(2);
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    GameObject* bar = engine->Find("LevelCanvas/TopBar");
+    ASSERT_TRUE(bar && bar->activeInHierarchy());
+    const RectF b = bar->GetComponent<ui::RectTransform>()->ScreenRect();
+    const RectF view = cam->pixelRect();
+    EXPECT_NEAR(view.y + view.height, b.y, 1.0f) << "the view ends where the bar begins";
+    for (const char* name : {"HomeButton", "ReloadButton", "SoundButton", "ShopButton"}) {
+        GameObject* go = engine->Find(std::string("LevelCanvas/") + name);
+        ASSERT_TRUE(go) << name;
+        EXPECT_GE(go->GetComponent<ui::RectTransform>()->ScreenRect().y, view.y + view.height) << name;
+    }
+    Cutter* cutter = engine->FindObjectOfType<Cutter>();
+    RegionGenerator* region = engine->FindObjectOfType<RegionGenerator>();
+    const int sand = region->SandCellCount();
+    Input::FeedPointerDown(0, {Screen::width() * 0.5f, b.y + b.height * 0.3f});
+    Frames(1);
+    for (float y = 2.5f; y > 0; y -= 0.1f) {
+        Vec3 s = cam->WorldToScreenPoint({0, y, 0});
+        Input::FeedPointerMove(0, {s.x, s.y});
+        Frames(1);
+    }
+    EXPECT_FALSE(cutter->isMoving);
+    Input::FeedPointerUp(0);
+    Frames(2);
+    EXPECT_EQ(region->SandCellCount(), sand);
 }
 
 TEST_F(LevelSceneTest, KeyPShowsThePhysicsShapesOverTheLevel) {
