@@ -726,6 +726,47 @@ void LevelWatcher::Update() {
     if (waited_ >= delay) gm->PlayerLost();
 }
 
+bool RestartHint::BallsAtRest() const {
+    CameraController* cam = CameraController::Instance();
+    if (!cam) return true;
+    for (const Handle<Ball>& h : cam->balls) {
+        const Ball* b = h.Get();
+        const Rigidbody2D* rb = b ? b->myRB.Get() : nullptr;
+        if (rb && rb->bodyType() == RigidbodyType2D::Dynamic && rb->velocity().Length() > restSpeed) return false;
+    }
+    return true;
+}
+
+void RestartHint::Update() {
+    const Cutter* c = cutter.Get();
+    const bool digging = c && c->isMoving && c->canMove;
+    dug_ = dug_ || digging;
+    const GameManager* gm = GameManager::Instance();
+    const Finish* f = cup.Get();
+    const bool open = gm && !gm->won && !gm->lost && f && !f->isComplete;
+    if (open && dug_ && !digging && BallsAtRest()) quiet_ += Time::deltaTime();
+    else quiet_ = 0;
+    pulsing = quiet_ >= quietSeconds;
+    float s = 1;
+    if (pulsing) {
+        phase_ += Time::deltaTime();
+        s = 1 + 0.14f * (0.5f - 0.5f * std::cos(phase_ * 2 * 3.14159265f / 0.9f));
+    } else {
+        phase_ = 0;
+    }
+    transform().localScale = {s, s, 1};
+    if (GameObject* g = glow.Get()) {
+        g->SetActive(pulsing);
+        const float r = 1 + (s - 1) * 1.5f;
+        g->transform.localScale = {r, r, 1};
+    }
+}
+
+void RestartHint::DumpFields(nlohmann::json& out) const {
+    out["pulsing"] = pulsing;
+    out["quiet"] = quiet_;
+}
+
 void Spin::Update() { transform().Rotate({0, 0, speed * Time::deltaTime()}); }
 
 void PhysicsDebugOverlay::Awake() {
@@ -1030,9 +1071,21 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 96, Theme::gold)), Theme::gold);
     coins->gameObject()->AddComponent<CoinDisplay>();
 
+    ui::Image* glow = ui::CreateImage(canvas, "RestartGlow", Theme::gold, (touch + 24) / 2);
+    glow->ringWidth = 12;
+    glow->raycastTarget = false;
+    // Both turn about their centre when the hint pulses.
+    const Vec2 reloadCentre{30 + touch / 2, row2 - touch / 2};
+    glow->rect().Place({0, 1}, {}, {touch + 24, touch + 24}).Pivot({0.5f, 0.5f}).Pos(reloadCentre.x, reloadCentre.y);
+    glow->gameObject()->SetActive(false);
     ui::Button* reload = IconButton(canvas, "ReloadButton", Shapes::IconKind::Restart, ui::ButtonStyle::Secondary,
                                     {0, 1}, {30, row2}, touch);
+    reload->rect().Pivot({0.5f, 0.5f}).Pos(reloadCentre.x, reloadCentre.y);
     OnClick(reload, gm, [](GameManager& g) { g.Reload(); });
+    auto* hint = reload->gameObject()->AddComponent<RestartHint>();
+    hint->cutter = Handle<Cutter>(cutter);
+    hint->cup = Handle<Finish>(cup);
+    hint->glow = glow->gameObject()->handle();
     ui::Button* shopButton = ui::CreateIconButton(canvas, "ShopButton", SandBallAssets::Skins().front()->icon,
                                                   ui::ButtonStyle::Gold, touch);
     shopButton->rect().Place({1, 1}, {-30, row2}, {touch, touch});

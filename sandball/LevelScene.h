@@ -34,6 +34,7 @@ class Mesh;
 namespace ui {
 class RectTransform;
 }
+class Cutter;
 class Finish;
 class GameObject;
 
@@ -88,6 +89,29 @@ public:
 
 private:
     float waited_ = 0;
+};
+
+// A hint, not a state: once the player has dug, a quiet spell (no digging and
+// every active ball at rest for `quietSeconds`) with the goal not reached makes
+// the restart button pulse, with a ring around it; a dig or a ball moving again
+// stops it. Nothing else changes.
+class RestartHint : public Component {
+public:
+    Handle<Cutter> cutter;
+    Handle<Finish> cup;
+    Handle<GameObject> glow;  // the ring shown while pulsing
+    float quietSeconds = 4;
+    float restSpeed = 0.3f;   // world units a second: slower is at rest
+    bool pulsing = false;
+    void Update() override;
+    const char* TypeName() const override { return "RestartHint"; }
+    void DumpFields(nlohmann::json& out) const override;
+
+private:
+    bool BallsAtRest() const;
+    bool dug_ = false;
+    float quiet_ = 0;
+    float phase_ = 0;
 };
 
 // Turns its object about z (a sink's swirl).

@@ -221,6 +221,48 @@ TEST_F(LevelSceneTest, TheLevelIsDrawnBelowTheTopBarWhichTakesNoDigging) {
     EXPECT_EQ(region->SandCellCount(), sand);
 }
 
+// Balls at rest and the goal not reached: after a quiet spell the restart
+// button pulses; not before the player has dug, not while anything moves, and
+// a dig stops it at once.
+TEST_F(LevelSceneTest, TheRestartButtonPulsesAfterAQuietSpellWithTheGoalOutOfReach) {
+    Open();
+    GameObject* reload = engine->Find("LevelCanvas/ReloadButton");
+    ASSERT_TRUE(reload);
+    RestartHint* hint = reload->GetComponent<RestartHint>();
+    ASSERT_TRUE(hint);
+    Seconds(hint->quietSeconds + 2);
+    EXPECT_FALSE(hint->pulsing) << "the player has not started";
+    // A short cut low in the sand, far from the balls: they stay where they are.
+    Dig({{-2.0f, -1.5f}, {-1.6f, -2.0f}});
+    Seconds(hint->quietSeconds - 1);
+    EXPECT_FALSE(hint->pulsing) << "the spell is not over";
+    Seconds(1.5f);
+    ASSERT_TRUE(hint->pulsing);
+    float biggest = 1;
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        biggest = std::max(biggest, reload->transform.localScale.x);
+    }
+    EXPECT_GT(biggest, 1.08f);
+    EXPECT_TRUE(engine->Find("LevelCanvas/RestartGlow")->activeInHierarchy());
+    EXPECT_FALSE(GameManager::Instance()->won || GameManager::Instance()->lost) << "a hint, not an outcome";
+    // The winning stroke: the dig stops the pulse, and falling balls keep it off to the win.
+    RegionGenerator* region = engine->FindObjectOfType<RegionGenerator>();
+    const float top = region->transform().position().y + region->height * region->scale / 2;
+    const float bottom = region->transform().position().y - region->height * region->scale / 2;
+    bool pulsed = false;
+    int frames = 0;
+    testing::ReplayRun run{.file = "sandball.replay", .maxFrames = 60 * 30};
+    run.done = [&] {
+        if (++frames > 2) pulsed = pulsed || hint->pulsing;  // the finger lands in the first frames
+        return false;
+    };
+    RunReplay(Stroke({0, top + 0.2f}, {0, bottom - 0.3f}, 70) + "wait 8\n", run);
+    EXPECT_TRUE(GameManager::Instance()->won);
+    EXPECT_FALSE(pulsed);
+    EXPECT_FLOAT_EQ(reload->transform.localScale.x, 1);
+}
+
 TEST_F(LevelSceneTest, KeyPShowsThePhysicsShapesOverTheLevel) {
     Open();
     auto* overlay = engine->FindObjectOfType<PhysicsDebugOverlay>();
