@@ -77,13 +77,18 @@ void DrawParticles::BrushStep(Vec2 viewport) {
     }
     if (!pressed) pressStartedOnUI_ = false;
     wasPressed_ = pressed;
-    if (primary || secondary) {
+    const bool painting = primary || secondary;
+    strokeSounds_ = false;
+    if (painting) {
         const bool create = primary && !EreasePressed;
         const Vec2i from = previousMousePos, to = currentMousePos;
         brush::ForEachDiscOffset(thickness, [&](int dx, int dy) {
             lineDrawing(from.x + dx, from.y + dy, to.x + dx, to.y + dy, create);
         });
+        strokeSounds_ = !(from == to) || !wasPainting_;
+        strokeErased_ = !create;
     }
+    wasPainting_ = painting;
 
     // After the stroke, so R also removes what this frame painted.
     if (Input::GetKeyDown(KeyCode::R)) ClearGrid(*logic);

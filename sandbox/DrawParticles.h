@@ -94,6 +94,11 @@ public:
     // The debug line for cell (x, y) inside the grid, as Space writes it.
     static std::string CellReport(const ParticleLogic& logic, int x, int y);
 
+    // This frame's stroke changed cells and it moved (or a press began): what
+    // the paint sound follows. Erased: the stroke took cells away.
+    bool strokeSounds() const { return strokeSounds_; }
+    bool lastStrokeErased() const { return strokeErased_; }
+
     const char* TypeName() const override { return "DrawParticles"; }
     void DumpFields(nlohmann::json& out) const override;
 
@@ -101,6 +106,8 @@ private:
     bool wasTouching_ = false;      // a real finger was down last frame
     bool wasPressed_ = false;       // anything pressed last frame
     bool pressStartedOnUI_ = false; // this press began over a widget
+    bool wasPainting_ = false;      // last frame's stroke changed cells
+    bool strokeSounds_ = false, strokeErased_ = false;
     void ClampSelection();
     void LogSelection() const;
     void ClearGrid(ParticleLogic& logic);

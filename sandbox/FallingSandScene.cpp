@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -12,6 +13,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
+#include "sandbox/BrushSound.h"
 #include "sandbox/ContourDebugOverlay.h"
 #include "sandbox/CreateParticleCollider.h"
 #include "sandbox/DrawParticles.h"
@@ -458,6 +460,9 @@ void BuildFallingSand(SceneBuild& build) {
         brush->rootsIndex = kRootsIndex;
     brush->thickness = kStartThickness;
     brush->paintUnderUI = false;  // a tap on the toolbar picks, it does not also paint the floor
+    auto* paintSound = brushGo->AddComponent<BrushSound>();
+    paintSound->brush = brush;
+    paintSound->source = brushGo->AddComponent<AudioSource>();
     build.Stage([h = brush->handle<DrawParticles>(), grid] {
         DrawParticles* b = h.Get();
         if (!b) return;

@@ -1,5 +1,7 @@
 // The sandbox screen end to end: the real scene, driven by a replay script
 // through the input and UI layers, rendered headless.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/audio/AudioClip.h"
+#include "sandbox/BrushSound.h"
 #include "sandbox/DrawParticles.h"
 #include "sandbox/FallingSandScene.h"
 #include "engine/services/Settings.h"
@@ -219,6 +223,52 @@ TEST_F(FallingSandSceneTest, PaintingRootsLeavesTheTreeItsOwnPicture) {
         }
     EXPECT_GT(rootCells, 100);
     EXPECT_GT(telling, 100) << "of " << trees << " tree cells, too few where the pictures differ";
+}
+
+TEST(PaintSound, EachGroupHasItsOwnShortSoftClip) {
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int g = 0; g < kPaintGroupCount; ++g) {
+        auto clip = PaintClip(static_cast<PaintGroup>(g));
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip, PaintClip(static_cast<PaintGroup>(g))) << "made once";
+        const std::vector<float>& s = clip->samples;
+        ASSERT_FALSE(s.empty());
+        EXPECT_LE(double(s.size()) / clip->frequency, 0.2) << "group " << g;
+        float peak = 0;
+        for (float v : s) peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 0.1f) << "group " << g;
+        EXPECT_LE(peak, 0.5f) << "group " << g;
+        for (const auto& other : clips) EXPECT_NE(other->samples, s) << "group " << g;
+        clips.push_back(clip);
+    }
+    ParticleObject m;
+    const std::pair<const char*, PaintGroup> names[] = {
+        {"Sand", PaintGroup::Grain}, {"Snow", PaintGroup::Grain},  {"Water", PaintGroup::Liquid},
+        {"Acid", PaintGroup::Liquid}, {"Solid", PaintGroup::Solid}, {"Tree", PaintGroup::Solid},
+        {"Roots", PaintGroup::Solid}, {"Gas", PaintGroup::Gas},     {"Smoke", PaintGroup::Gas},
+        {"Fire", PaintGroup::Fire},   {"Corruption", PaintGroup::Corruption}};
+    for (const auto& [name, group] : names) {
+        m.name = name;
+        EXPECT_EQ(PaintGroupOf(&m), group) << name;
+    }
+}
+
+// Painting sounds softly, at most once per interval, and only while the
+// stroke starts or moves: picking a material and holding a finger still are quiet.
+TEST_F(FallingSandSceneTest, PaintingSoundsAtAMeasuredRate) {
+    Open();
+    const BrushSound* sound = engine->FindObjectOfType<BrushSound>();
+    ASSERT_TRUE(sound);
+    Run("wait 0.2\nclick SandButton\nwait 0.3\n");
+    EXPECT_EQ(sound->played(), 0) << "a pick on the toolbar";
+    std::string stroke = "down 0.1 0.45\nwait 0.05\n";
+    for (int i = 1; i <= 20; ++i) stroke += "move " + std::to_string(0.1f + 0.04f * i) + " 0.45\nwait 0.05\n";
+    Run(stroke + "up\nwait 0.1\n");
+    const int moving = sound->played();
+    EXPECT_GE(moving, 4);  // a second of stroke
+    EXPECT_LE(moving, int(1.05f / sound->minInterval) + 1);
+    Run("down 0.5 0.35\nwait 1\nup\nwait 0.1\n");
+    EXPECT_EQ(sound->played(), moving + 1) << "a finger held still sounds once, as it lands";
 }
 
 TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPanel) {
