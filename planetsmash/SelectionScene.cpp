@@ -85,8 +85,8 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     IconOn(badge->gameObject(), Shapes::IconKind::Lock, Theme::ink, {0.5f, 0.5f}, {0, 4}, 110);
     ui::Image* tag = ui::CreateImage(lock, "Tag", Rgba::Hex(0x000000, 0.4f), 30);
     tag->raycastTarget = false;
-    tag->rect().Place({0.5f, 0.5f}, {0, -440}, {600, 64});
-    Label(tag->gameObject(), "Text", "WATCH A VIDEO TO UNLOCK", 34, Theme::white)->rect().Stretch();
+    tag->rect().Place({0.5f, 0.5f}, {0, -440}, {640, 70});
+    Label(tag->gameObject(), "Text", "WATCH A VIDEO TO UNLOCK", ui::kMinText, Theme::white)->rect().Stretch();
     store->Lock = lock;
 
     ui::Text* title = Label(canvas, "Title", "CHOOSE A PLANET", 62, Theme::white);

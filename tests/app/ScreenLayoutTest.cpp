@@ -216,8 +216,9 @@ TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
         const char* scene;
         const char* button;
     };
-    const Panel panels[] = {{"MainMenu", "SettingsButton"}, {"FallingSand", "SaveButton"},
-                            {"Level1", "ShopButton"},        {"StackBall", "SettingsButton"}};
+    const Panel panels[] = {{"MainMenu", "SettingsButton"},          {"FallingSand", "SaveButton"},
+                            {"Level1", "ShopButton"},                 {"StackBall", "SettingsButton"},
+                            {"GamePlayKosmarSmash", "AsteroidLock"}, {"CharacterSelectionKosmarSmash", "RightButton"}};
     auto check = [&](const std::string& scene) {
         for (const Hit& h : Pressable())
             EXPECT_TRUE(h.rect.width >= minTouch && h.rect.height >= minTouch)
