@@ -507,6 +507,30 @@ async function runViewport(browser, server, vp, opts, report) {
     return `slider moved ${(moved * 100).toFixed(1)} % of its pixels; after the reload ${(drift * 100).toFixed(2)} % differ from the set state`;
   });
 
+  await step('the back hook goes back a screen and leaves the page its main menu', async () => {
+    const call = (name) => page.evaluate((n) => globalThis.Module.ccall(n, 'number', [], []), name);
+    await waitForScreen(page, 'MainMenu');
+    // An open panel (the settings, left open by the step before) is closed first.
+    if (!(await Hooks.findUi(page, 'SettingsPanel'))) {
+      await finger.tap(await waitForUi(page, 'SettingsButton'));
+      await waitForUi(page, 'SettingsPanel');
+    }
+    if ((await call('sandsmash_back')) !== 1) throw new Error('sandsmash_back did not close the settings panel');
+    await sleep(300);
+    if (await Hooks.findUi(page, 'SettingsPanel')) throw new Error('the settings panel stayed open after the back gesture');
+    await finger.tap(await waitForUi(page, 'PlayButton'));
+    await waitForScreen(page, 'ModeSelection', 20000);
+    if ((await call('sandsmash_main_menu_showing')) !== 0) throw new Error('the main menu is reported on mode selection');
+    if ((await call('sandsmash_back')) !== 1) throw new Error('sandsmash_back did not take the back gesture on mode selection');
+    await waitForScreen(page, 'MainMenu', 20000);
+    if ((await call('sandsmash_main_menu_showing')) !== 1) throw new Error('the main menu is not reported as showing');
+    // Nothing is left to go back to in the game: the page itself may go back, and no quit question shows.
+    if ((await call('sandsmash_back')) !== 0) throw new Error('sandsmash_back took the gesture on the main menu');
+    await sleep(500);
+    if (await Hooks.findUi(page, 'QuitPanel')) throw new Error('a quit question showed in a page');
+    return 'closed the settings, mode selection -> main menu; 0 on the main menu';
+  });
+
   if (vp.tour) {
     // The other four games, each from a fresh start: reload, PLAY, its card.
     const games = [
