@@ -42,7 +42,7 @@ Vec2 DrawParticles::PointerViewport() const {
     const Vec2 screen = Input::mousePosition();
     if (const Camera* c = cam.Get()) {
         const Vec3 viewport = c->ScreenToViewportPoint({screen.x, screen.y, 0});
-        return {viewport.x, viewport.y};
+        return {viewOfGrid.x + viewport.x * viewOfGrid.width, viewOfGrid.y + viewport.y * viewOfGrid.height};
     }
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     return {w > 0 ? screen.x / w : 0.0f, h > 0 ? screen.y / h : 0.0f};
@@ -74,6 +74,11 @@ void DrawParticles::BrushStep(Vec2 viewport) {
         const bool overUI = IsPointerOverUIElement();
         if (!wasPressed_) pressStartedOnUI_ = overUI;
         if (overUI || pressStartedOnUI_) primary = secondary = false;
+    }
+    if (pauseForGestures) {
+        if (Input::touchCount() >= 2) gesture_ = true;
+        else if (Input::touchCount() == 0) gesture_ = false;
+        if (gesture_) primary = secondary = false;
     }
     if (!pressed) pressStartedOnUI_ = false;
     wasPressed_ = pressed;

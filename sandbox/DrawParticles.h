@@ -55,6 +55,13 @@ public:
     // paints nothing, so pressing a toolbar button does not also paint under it.
     // True keeps the tool's original behaviour: painting goes on under widgets.
     bool paintUnderUI = true;
+    // The part of the grid the camera shows, as fractions of the grid (x, y,
+    // width, height): the pointer's viewport position maps into it. The whole
+    // grid unless a view pans and zooms over a larger world.
+    RectF viewOfGrid{0, 0, 1, 1};
+    // Two fingers are a gesture of the view (pan and zoom), not paint: with
+    // this set, a second finger stops the stroke until every finger is up.
+    bool pauseForGestures = false;
 
     // ---- state ----
     int32_t thickness = 1;
@@ -78,6 +85,7 @@ public:
     void BrushStep(Vec2 viewport);
     // The pointer in the viewport of `cam` (of the whole screen when there is no camera).
     Vec2 PointerViewport() const;
+    bool gesture_ = false;
 
     void GetAlphaInput(int number);
     void WatchAdToUnlock();

@@ -20,6 +20,7 @@
 #include "sandbox/SandBoxGamePlay.h"
 #include "sandbox/SandboxControls.h"
 #include "sandbox/SandboxGallery.h"
+#include "sandbox/SandboxWorldSize.h"
 #include "sandbox/TreePictures.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleManager.h"
@@ -382,8 +383,28 @@ void SandboxLayout::Apply() {
     const float column = cv ? std::min(screen.x, cv->size().x * sf) : screen.x;
     RectF area = PlayArea({column, screen.y}, sf, topBar, toolbar, grid);
     area.x += (screen.x - column) * 0.5f;
+    area_ = area;
     c->rect = {area.x / screen.x, area.y / screen.y, area.width / screen.x, area.height / screen.y};
-    c->orthographicSize = grid.y * 0.5f;
+    const Vec2i w = World();
+    if (w.x == grid.x && w.y == grid.y) {
+        c->orthographicSize = grid.y * 0.5f;
+        return;
+    }
+    // A large world: a window of grid / zoom cells, kept inside the world.
+    zoom = std::clamp(zoom, MinZoom(), 4.0f);
+    const float halfW = grid.x * 0.5f / zoom, halfH = grid.y * 0.5f / zoom;
+    const float maxX = std::max(0.0f, w.x * 0.5f - halfW), maxY = std::max(0.0f, w.y * 0.5f - halfH);
+    center = {std::clamp(center.x, -maxX, maxX), std::clamp(center.y, -maxY, maxY)};
+    c->orthographicSize = halfH;
+    c->transform().localPosition = {center.x, center.y, c->transform().localPosition.z};
+    if (DrawParticles* b = brush.Get())
+        b->viewOfGrid = {(center.x - halfW) / w.x + 0.5f, (center.y - halfH) / w.y + 0.5f, 2 * halfW / w.x,
+                         2 * halfH / w.y};
+}
+
+float SandboxLayout::MinZoom() const {
+    const Vec2i w = World();
+    return std::min(1.0f, std::max(float(grid.x) / float(w.x), float(grid.y) / float(w.y)));
 }
 
 int SandboxToolbar::ActivePick() const {
@@ -626,6 +647,40 @@ void BuildFallingSand(SceneBuild& build) {
     gallery->particleLogic = logic;
     BuildGallery(galleryCanvas, *gallery);
     OnClick(save, Handle<SandboxGallery>(gallery), [](SandboxGallery& x) { x.OpenSave(); });
+
+    // ---- the world size: today's, or large (panned and pinch-zoomed) ----
+    layout->brush = brush;
+    auto* worldSize = camGo->AddComponent<SandboxWorldSize>();
+    worldSize->logic = logic;
+    worldSize->brush = brush;
+    worldSize->layout = layout;
+    worldSize->small = grid;
+    // The pictures made for the grid's size (the sky of empty cells, the tree's looks).
+    worldSize->onResized = [air = materials.air, b = brushHandle](Vec2i size) {
+        if (air) air->texture = NightSky(size.x, size.y);
+        DrawParticles* d = b.Get();
+        if (!d) return;
+        // As at set-up: the tree wears TreeUp, the roots (their own material, when there)
+        // TreeDown; without one, material 3 keeps the look it had.
+        ParticleObject* tree = d->particleObjects.size() > 3 ? d->particleObjects[3] : nullptr;
+        const bool down = d->rootsIndex < 0 && tree && d->TreeDown && tree->texture == d->TreeDown;
+        d->TreeUp = TreePictures::TreeUp(size.x, size.y);
+        d->TreeDown = TreePictures::TreeDown(size.x, size.y);
+        if (tree) tree->texture = down ? d->TreeDown : d->TreeUp;
+        if (d->rootsIndex >= 0 && d->rootsIndex < int(d->particleObjects.size()) &&
+            d->particleObjects[d->rootsIndex])
+            d->particleObjects[d->rootsIndex]->texture = d->TreeDown;
+    };
+    gallery->fitWorld = [h = Handle<SandboxWorldSize>(worldSize)](int width, int height) {
+        if (SandboxWorldSize* w = h.Get()) w->FitWorld(width, height);
+    };
+    ui::Button* sizeButton = ui::CreateButton(canvasGo, "WorldSizeButton", "BIG", ui::ButtonStyle::Secondary);
+    sizeButton->rect().Place({1, 1}, {-30, -kTopBar - 24}, {170, 88});
+    if (ui::Text* t = sizeButton->gameObject()->GetComponentInChildren<ui::Text>()) {
+        t->fontSize = 36;
+        worldSize->label = t;
+    }
+    OnClick(sizeButton, Handle<SandboxWorldSize>(worldSize), [](SandboxWorldSize& w) { w.ToggleWorldSize(); });
 }
 
 }  // namespace sandsmash

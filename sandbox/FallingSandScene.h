@@ -52,18 +52,33 @@ class SandboxLayout : public Component {
 public:
     Handle<Camera> cam;
     Handle<ui::Canvas> canvas;
+    Handle<DrawParticles> brush;  // told which part of the grid the view shows
     float topBar = 346;    // UI units: the banner's room and the title bar
     float toolbar = 600;   // UI units
-    Vec2i grid{200, 350};
+    Vec2i grid{200, 350};  // the view's shape in cells at zoom 1
+    // The world, when larger than the view (a large world): the camera shows
+    // grid / zoom cells around `center` (world units, one per cell, the world
+    // centred on the origin), kept inside the world.
+    Vec2i world{0, 0};     // 0: the same as grid
+    float zoom = 1;
+    Vec2 center{0, 0};
 
     void Awake() override { Apply(); }
     void LateUpdate() override { Apply(); }
     void Apply();
+    Vec2i World() const { return world.x > 0 && world.y > 0 ? world : grid; }
+    // The smallest zoom: the whole world in view.
+    float MinZoom() const;
+    // The camera's view in screen pixels (valid after Apply).
+    RectF ScreenArea() const { return area_; }
 
     // The play area for a screen and canvas scale, in screen pixels.
     static RectF PlayArea(Vec2 screen, float canvasScale, float topBar, float toolbar, Vec2i grid);
 
     const char* TypeName() const override { return "SandboxLayout"; }
+
+private:
+    RectF area_{0, 0, 1, 1};
 };
 
 // Shows which pick is active (a ring on its button), the material chip of the

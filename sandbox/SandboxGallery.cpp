@@ -101,6 +101,10 @@ void SandboxGallery::Slot(int number) {
     ParticleLogic* logic = particleLogic.Get();
     if (!logic) return;
     std::string error;
+    if (fitWorld) {
+        WorldSnapshot saved;
+        if (ReadWorldFile(SlotPath(number), saved, error)) fitWorld(saved.width, saved.height);
+    }
     if (!LoadWorldFile(SlotPath(number), *logic, error)) {
         Log::Error("Sandbox gallery: %s", error.c_str());
         Say("That world could not be opened: it is damaged or not a sandbox world", true);

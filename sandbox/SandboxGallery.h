@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
 
     // ---- scene data ----
     Handle<ParticleLogic> particleLogic;
+    // Before a saved world opens: told its size, so the screen can switch to
+    // the world size it fits (today's or the large one).
+    std::function<void(int width, int height)> fitWorld;
     Handle<GameObject> panel;         // GalleryPanel
     Handle<GameObject> replacePanel;  // the question before replacing a full slot
     Handle<ui::Text> status;

@@ -28,13 +28,7 @@ bool ParticleLogic::Setup() {
     if (!ParticleWorld::Setup()) SetEnabled(false);
 
     // 6. A sprite of the whole image, centred.
-    SpriteRenderer* renderer = spriteRenderer.Get();
-    if (!renderer) renderer = GetComponent<SpriteRenderer>();
-    if (renderer) {
-        renderer->sprite = Sprite::Create(texture, RectF{0, 0, float(simWidth), float(simHeight)},
-                                          Vec2{0.5f, 0.5f}, pixelsPerUnit);
-        spriteRenderer = renderer;
-    }
+    ShowImage();
 
     // 7. The grid covers the object's scale in world units whatever its resolution.
     Vec3 s = transform().localScale;
@@ -43,6 +37,29 @@ bool ParticleLogic::Setup() {
     return runnable_;
 }
 
+
+void ParticleLogic::ShowImage() {
+    SpriteRenderer* renderer = spriteRenderer.Get();
+    if (!renderer) renderer = GetComponent<SpriteRenderer>();
+    if (renderer) {
+        renderer->sprite = Sprite::Create(texture, RectF{0, 0, float(simWidth), float(simHeight)},
+                                          Vec2{0.5f, 0.5f}, pixelsPerUnit);
+        spriteRenderer = renderer;
+    }
+}
+
+bool ParticleLogic::Resize(int width, int height) {
+    if (!setUp_) {
+        simWidth = width;
+        simHeight = height;
+        return Setup();
+    }
+    const bool ok = Reset(width, height);
+    if (texture) texture->name = name();
+    ShowImage();
+    SetEnabled(ok);
+    return ok;
+}
 
 void ParticleLogic::Update() {
     ParticleManager* registry = ParticleManager::instance.Get();

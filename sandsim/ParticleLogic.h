@@ -27,7 +27,15 @@ public:
     // later calls do nothing. Tests and tools may call it before the first frame.
     bool Setup() override;
 
+    // A new empty world of width x height cells at the same cell size on
+    // screen (the object's scale stays; the sprite shows the new image).
+    // Enables or disables the component as the new size allows.
+    bool Resize(int width, int height);
+
     void DumpFields(nlohmann::json& out) const override;
+
+private:
+    void ShowImage();
 };
 
 }  // namespace sandsmash

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "sandsim/WorkerPool.h"
 
 namespace sandsmash {
 
@@ -106,6 +107,20 @@ bool ParticleWorld::Setup() {
     if (writeParticleColors) particleColors.assign(particles.size(), Rgba::Clear());
     colorCache_.assign(particles.size(), ColorCache{});
 
+    return runnable_;
+}
+
+bool ParticleWorld::Reset(int width, int height) {
+    simWidth = width;
+    simHeight = height;
+    setUp_ = false;
+    drawnValid_ = false;
+    particleColors.clear();
+    ParticleWorld::Setup();
+    if (pool_) {
+        std::shared_ptr<WorkerPool> pool = pool_;
+        UseParallel(std::move(pool), parallelSeed_);
+    }
     return runnable_;
 }
 

@@ -91,6 +91,10 @@ public:
     virtual bool Setup();
     bool isSetUp() const { return setUp_; }
     bool runnable() const { return runnable_; }
+    // Replaces the cells with an empty grid of width x height (new colour keys,
+    // every chunk awake, everything redrawn); materials, chunk size, settings,
+    // the mode and the step count stay. False as Setup.
+    bool Reset(int width, int height);
 
     // The random stream every draw of this world comes from (colour keys at
     // set-up, creation, the step). By default the world's own `random`; with

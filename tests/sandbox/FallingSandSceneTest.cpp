@@ -19,9 +19,11 @@
 #include "sandbox/FallingSandScene.h"
 #include "engine/services/Settings.h"
 #include "sandbox/SandboxGallery.h"
+#include "sandbox/SandboxWorldSize.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/ParticleLogic.h"
 #include "sandsim/SandWorld.h"
+#include "sandsim/WorkerPool.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/SceneReplayFixture.h"
 
@@ -55,6 +57,7 @@ protected:
     void SetUp() override {
         SceneReplayTest::SetUp();
         engine->AddScene(kFallingSandSceneName, BuildFallingSand);
+        SandboxWorldSize::LargeChosen() = false;  // the choice lasts for the run: every test starts small
     }
 
     // Opens the scene with input and UI wired; Run feeds it replay scripts.
@@ -174,6 +177,57 @@ TEST_F(FallingSandSceneTest, GallerySavesAWorldThatLoadsBackAfterARestart) {
     auto* gallery = engine->FindObjectOfType<SandboxGallery>();
     ASSERT_TRUE(gallery && gallery->panel.Get());
     EXPECT_FALSE(gallery->panel.Get()->activeSelf());
+    Settings::SetCurrent(Settings{});
+}
+
+// The large world: four times the cells at the same cell size, stepped in
+// parallel; a stroke lands under the finger in the view over the world's
+// middle and bottom; two fingers zoom without painting; the gallery saves it
+// and opens it again at its own size from the small world.
+TEST_F(FallingSandSceneTest, LargeWorldPaintsUnderTheFingerZoomsAndReopensLarge) {
+    Prefs().SetInt("SandBoxSelect", 0);
+    Settings settings;
+    settings.dataDir = temp->path().string();
+    Settings::SetCurrent(settings);
+    Open();
+    const int smallW = logic->simWidth, smallH = logic->simHeight;
+    Run("click WorldSizeButton\nwait 0.2\n");
+    ASSERT_EQ(logic->simWidth, 2 * smallW);
+    ASSERT_EQ(logic->simHeight, 2 * smallH);
+    EXPECT_TRUE(logic->parallel());
+    Run("click SandButton\nwait 0.1\n" + Stroke(0.3f, 0.7f, 0.3f) + "wait 5\n");
+    const uint8_t sand = brush->particleObjects.at(0)->type;
+    // The view shows the middle half of the columns: screen 0.3 to 0.7 is columns 160 to 240 of 400.
+    int grains = 0, inside = 0, low = 0;
+    for (int y = 0; y < logic->simHeight; ++y)
+        for (int x = 0; x < logic->simWidth; ++x)
+            if (logic->particles(x, y).type == sand) {
+                ++grains;
+                inside += x >= 150 && x < 250;
+                low += y < 20;
+            }
+    EXPECT_GT(grains, 200);
+    EXPECT_EQ(inside, grains);
+    EXPECT_EQ(low, grains);  // fallen to the floor of the world, which the view starts on
+
+    // Two fingers moving apart zoom in and paint nothing.
+    auto* layout = engine->FindObjectOfType<SandboxLayout>();
+    ASSERT_TRUE(layout);
+    Run("down 0.45 0.3 0\ndown 0.55 0.3 1\nwait 0.05\nmove 0.35 0.3 0\nmove 0.65 0.3 1\nwait 0.05\n"
+        "move 0.25 0.3 0\nmove 0.75 0.3 1\nwait 0.05\nup 1\nup 0\nwait 0.1\n");
+    EXPECT_GT(layout->zoom, 2.0f);
+    EXPECT_EQ(CountType(sand), grains);
+
+    Run("click SaveButton\nwait 0.2\nclick Slot1Button\nwait 0.2\nclick CloseGalleryButton\nwait 0.1\n");
+    Run("click WorldSizeButton\nwait 0.2\n");
+    ASSERT_EQ(logic->simWidth, smallW);
+    EXPECT_FALSE(logic->parallel());
+    EXPECT_EQ(CountType(sand), 0);
+    Run("click SaveButton\nwait 0.2\nclick LoadTabButton\nwait 0.2\nclick Slot1Button\nwait 0.2\n");
+    EXPECT_EQ(logic->simWidth, 2 * smallW);
+    EXPECT_TRUE(logic->parallel());
+    EXPECT_EQ(CountType(sand), grains);
+    SandboxWorldSize::LargeChosen() = false;
     Settings::SetCurrent(Settings{});
 }
 
