@@ -172,6 +172,11 @@ const bool registered = [] {
     RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);
+    for (int threads : {1, 4})
+        RegisterBenchmark(("parallel_churn/1000x1000/threads:" + std::to_string(threads)).c_str(),
+                          BM_ChurnParallel, 1000, threads)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
     for (int threads : {1, 2, 4, 8, 15})
         RegisterBenchmark(("parallel_churn/2000x2000/threads:" + std::to_string(threads)).c_str(),
                           BM_ChurnParallel, 2000, threads)
