@@ -640,22 +640,16 @@ struct SimpleStep {
     const int32_t* chunkCol;
     int width, height;
     uint32_t stamp;
-    int reach;        // longest sideways slide
-    bool atomicMarks;  // change flags shared with other threads' chunks
+    int reach;  // longest sideways slide
 
-    [[gnu::always_inline]] void Changed(size_t i) const {
-        if (__builtin_expect(atomicMarks, 0))
-            __atomic_fetch_or(&changed[i >> 6], uint64_t{1} << (i & 63), __ATOMIC_RELAXED);
-        else
-            changed[i >> 6] |= uint64_t{1} << (i & 63);
-    }
+    [[gnu::always_inline]] void Changed(size_t i) const { changed[i >> 6] |= uint64_t{1} << (i & 63); }
 
     explicit SimpleStep(ParticleWorld& g)
         : types(g.particles.types()),
           marks(g.particles.marks()),
           hvel(g.particles.fluidHVels()),
           counters(g.particles.counters()),
-          changed(g.particles.changed()),
+          changed(g.chunkChanged_ ? g.chunkChanged_ : g.particles.changed()),  // a thread's own in parallel mode
           crossStamp(g.crossStamp_.data()),
           cross(g.cross_.data()),
           flags(g.chunks.data()),
@@ -664,18 +658,14 @@ struct SimpleStep {
           width(g.simWidth),
           height(g.simHeight),
           stamp(g.scanStamp_),
-          reach(g.reach_),
-          atomicMarks(g.atomicMarks_) {}
+          reach(g.reach_) {}
 
 
     [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
         if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
         const uint32_t* k = cross[chunk].at;
-        flags[k[0]].updated = true;
-        flags[k[1]].updated = true;
-        flags[k[2]].updated = true;
-        flags[k[3]].updated = true;
-        flags[k[4]].updated = true;
+        for (int n = 0; n < 5; ++n)
+            if (!flags[k[n]].updated) flags[k[n]].updated = true;
         crossStamp[chunk] = stamp;
     }
 
@@ -922,7 +912,8 @@ bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed)
     pool_ = std::move(pool);
     parallelSeed_ = seed;
     reach_ = chunkWidth;
-    atomicMarks_ = pool_->threads() > 1;
+    threadChanged_.assign(static_cast<size_t>(pool_->threads()),
+                          std::vector<uint64_t>((particles.size() + 63) / 64, 0));
     const int cols = chunks.width(), rows = chunks.height();
     for (auto& list : passGroups_) list.clear();
     for (int gy = 0; gy * 2 < rows; ++gy)
@@ -935,7 +926,7 @@ bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed)
 void ParticleWorld::UseExact() {
     pool_.reset();
     reach_ = INT32_MAX;
-    atomicMarks_ = false;
+    threadChanged_.clear();
 }
 
 void ParticleWorld::ParallelScan() {
@@ -943,33 +934,64 @@ void ParticleWorld::ParallelScan() {
         auto step = [&](int k) { StepGroup(groups[static_cast<size_t>(k)]); };
         pool_->For(static_cast<int>(groups.size()), step);
     }
+    MergeThreadChanges();
 }
 
+// The threads' change flags into the grid's, in word ranges on the pool.
+void ParticleWorld::MergeThreadChanges() {
+    uint64_t* const into = particles.changed();
+    const size_t words = (particles.size() + 63) / 64;
+    constexpr size_t kSpan = 4096;
+    auto merge = [&](int part) {
+        const size_t from = static_cast<size_t>(part) * kSpan, to = std::min(words, from + kSpan);
+        for (std::vector<uint64_t>& own : threadChanged_) {
+            uint64_t* const bits = own.data();
+            for (size_t w = from; w < to; ++w)
+                if (const uint64_t b = bits[w]) {
+                    into[w] |= b;
+                    bits[w] = 0;
+                }
+        }
+    };
+    pool_->For(static_cast<int>((words + kSpan - 1) / kSpan), merge);
+}
+
+// A group's two rows of chunks, bottom first; each row of chunks is scanned
+// cell row by cell row across both chunks (left, then right), each chunk with
+// its own stream, so the scan runs along memory rather than down one chunk.
+// A chunk is scanned from the cell row where it is (or becomes) awake.
 void ParticleWorld::StepGroup(uint32_t group) {
     const int cx0 = static_cast<int>(group & 0xffffu), cy0 = static_cast<int>(group >> 16);
     const int cols = chunks.width(), rows = chunks.height();
-    for (int cy = cy0; cy < cy0 + 2 && cy < rows; ++cy)
-        for (int cx = cx0; cx < cx0 + 2 && cx < cols; ++cx) {
-            if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx])) continue;
-            RandomSource source(ChunkSeed(parallelSeed_, stepCount_, cx, cy));
-            chunkSource_ = &source;
-            ScanChunk(cx, cy, source);
-            chunkSource_ = nullptr;
-        }
+    chunkChanged_ = threadChanged_[static_cast<size_t>(WorkerPool::ThreadIndex())].data();
+    const SimpleStep simple(*this);
+    for (int cy = cy0; cy < cy0 + 2 && cy < rows; ++cy) {
+        const int count = cx0 + 1 < cols ? 2 : 1;
+        RandomSource sources[2] = {RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0, cy)),
+                                   RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0 + 1, cy))};
+        const int y1 = std::min(simHeight, (cy + 1) * chunkHeight);
+        for (int y = cy * chunkHeight; y < y1; ++y)
+            for (int k = 0; k < count; ++k) {
+                if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k])) continue;
+                chunkSource_ = &sources[k];
+                ScanChunkRow(cx0 + k, y, sources[k], simple);
+            }
+    }
+    chunkSource_ = nullptr;
+    chunkChanged_ = nullptr;
 }
 
-// One awake chunk, rows bottom-up, as the exact scan treats the cells of an awake chunk.
-void ParticleWorld::ScanChunk(int cx, int cy, RandomSource& source) {
+// One cell row of an awake chunk, as the exact scan treats the cells of an awake chunk.
+void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& shared) {
+    const SimpleStep simple = shared;  // a local: byte stores cannot alias it
     const int width = simWidth;
     const int x0 = cx * chunkWidth, x1 = std::min(width, x0 + chunkWidth);
-    const int y0 = cy * chunkHeight, y1 = std::min(simHeight, y0 + chunkHeight);
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
     const ParticleCounters* const counters = particles.counters();
     const bool checkWait = waiters_ || particles.mayWait();
-    const SimpleStep simple(*this);
     RandomStream rng(source);
-    for (int y = y0; y < y1; ++y) {
+    {
         const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* const rowTypes = types + rowStart;
         uint8_t* const rowMarks = marks + rowStart;

@@ -42,6 +42,7 @@ namespace sandsmash {
 
 class MaterialLibrary;
 class WorkerPool;
+struct SimpleStep;
 
 class ParticleWorld {
 public:
@@ -208,7 +209,12 @@ private:
     bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng);
     friend struct ParticleShapes;
     friend struct SimpleStep;
-    void MarkChunk(int cx, int cy) { chunks[static_cast<size_t>(cy) * chunks.width() + cx].updated = true; }
+    // Flags are only written when not set yet: in parallel mode the threads
+    // mark neighbouring chunks, whose flags share cache lines.
+    void MarkChunk(int cx, int cy) {
+        Chunk& c = chunks[static_cast<size_t>(cy) * chunks.width() + cx];
+        if (!c.updated) c.updated = true;
+    }
     void ProcessParticle(size_t i, int x, int y);
     // Rebuilds byType_ from particleObjects and airParticleObject.
     // Picks one of kNeighbourMoves[first, first + count) at random (nothing when all are occupied).
@@ -222,20 +228,23 @@ private:
     uint32_t parallelSeed_ = 0;
     // Longest sideways slide (cells): unbounded in exact mode.
     int reach_ = INT32_MAX;
-    // Change flags of cells of different chunks share words: set atomically in parallel mode.
-    bool atomicMarks_ = false;
+    // Change flags of cells of different chunks share words, so in parallel
+    // mode each thread of the pool sets its own copy (merged after the scan).
+    std::vector<std::vector<uint64_t>> threadChanged_;
+    static inline thread_local uint64_t* chunkChanged_ = nullptr;
     void MarkCell(size_t i) {
-        if (__builtin_expect(atomicMarks_, 0))
-            __atomic_fetch_or(&particles.changed()[i >> 6], uint64_t{1} << (i & 63), __ATOMIC_RELAXED);
+        if (uint64_t* own = chunkChanged_)
+            own[i >> 6] |= uint64_t{1} << (i & 63);
         else
             particles.MarkChanged(i);
     }
+    void MergeThreadChanges();
     // The groups of each pass (column | row << 16 of the group's first chunk).
     std::vector<uint32_t> passGroups_[4];
     void ExactScan();
     void ParallelScan();
     void StepGroup(uint32_t group);
-    void ScanChunk(int cx, int cy, RandomSource& source);
+    void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& simple);
     bool warnedStepTime_ = false;
     int64_t stepCount_ = 0;
     // Material by cell type: entry 0 is the air material, entry t the material of type t.
@@ -268,11 +277,8 @@ private:
     void MarkCross(uint32_t chunk) {
         const uint32_t* k = cross_[chunk].at;
         Chunk* const flags = chunks.data();
-        flags[k[0]].updated = true;
-        flags[k[1]].updated = true;
-        flags[k[2]].updated = true;
-        flags[k[3]].updated = true;
-        flags[k[4]].updated = true;
+        for (int n = 0; n < 5; ++n)
+            if (!flags[k[n]].updated) flags[k[n]].updated = true;
     }
     // What the scan asks of every particle's material, one byte per type.
     // kSimple: a material whose step is its movement rules and nothing else (no

@@ -6,7 +6,7 @@ WorkerPool::WorkerPool(int threads) {
     if (threads < 1) threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
     workers_.reserve(static_cast<size_t>(threads - 1));
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Loop(); });
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Loop(i); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -61,7 +61,8 @@ void WorkerPool::Work(uint32_t generation) {
     }
 }
 
-void WorkerPool::Loop() {
+void WorkerPool::Loop(int index) {
+    index_ = index;
     uint32_t seen = 0;
     for (;;) {
         {

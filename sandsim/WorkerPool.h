@@ -30,6 +30,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    // Which of a pool's threads runs the caller: 0 for the thread that calls
+    // Run (and any thread outside a pool), 1 .. threads() - 1 for the workers.
+    static int ThreadIndex() { return index_; }
 
     // Runs task(context, i) for every i in [0, count). One caller at a time.
     void Run(int count, void (*task)(void* context, int item), void* context);
@@ -41,7 +44,8 @@ public:
 private:
     // Claims and runs items of job `generation` until none is left.
     void Work(uint32_t generation);
-    void Loop();
+    void Loop(int index);
+    static inline thread_local int index_ = 0;
 
 #if defined(__cpp_lib_jthread)
     using Thread = std::jthread;
