@@ -675,9 +675,10 @@ void BuildFallingSand(SceneBuild& build) {
         if (SandboxWorldSize* w = h.Get()) w->FitWorld(width, height);
     };
     ui::Button* sizeButton = ui::CreateButton(canvasGo, "WorldSizeButton", "BIG", ui::ButtonStyle::Secondary);
-    sizeButton->rect().Place({1, 1}, {-30, -kTopBar - 24}, {170, 88});
+    // Under the hint that shows for the first seconds, at the right of the play area.
+    sizeButton->rect().Place({1, 1}, {-30, -kTopBar - 150}, {240, ui::kMinTouch});
     if (ui::Text* t = sizeButton->gameObject()->GetComponentInChildren<ui::Text>()) {
-        t->fontSize = 36;
+        t->fontSize = 44;
         worldSize->label = t;
     }
     OnClick(sizeButton, Handle<SandboxWorldSize>(worldSize), [](SandboxWorldSize& w) { w.ToggleWorldSize(); });
