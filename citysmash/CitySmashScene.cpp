@@ -43,8 +43,10 @@ const ProjectileKind kProjectiles[] = {
     {"Ball", "BALL", 7, 0.7f}, {"WreckingBall", "WRECKING BALL", 45, 1.75f}, {"Car", "CAR", 14, 2.2f},
     {"Rock", "ROCK", 20, 1.2f}, {"Piano", "PIANO", 30, 1.8f}};
 // A projectile is drawn no nearer than this many times its reach (about a
-// tenth of the view across), however close to the camera its body is.
+// tenth of the view across), and never deeper than the nearest buildings
+// (a big one held there would sink into them).
 constexpr float kComfortableDepth = 10;
+constexpr float kDeepestComfortableDepth = 14;
 
 // ---------------------------------------------------------------- pictures
 
@@ -171,7 +173,7 @@ GameObject* MakeProjectile(int index, GameObject* parent, Vec3 parked) {
     GameObject* look = GameObject::Create("Visual", go);
     auto* view = go->AddComponent<ProjectileView>();
     view->visual = look->handle();
-    view->nearDistance = kComfortableDepth * k.reach;
+    view->nearDistance = std::min(kComfortableDepth * k.reach, kDeepestComfortableDepth);
     switch (index) {
         case 1: {
             go->AddComponent<SphereCollider>()->radius = 1.3f;
