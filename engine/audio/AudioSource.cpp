@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
+#include "engine/audio/Limiter.h"
+
 #include "engine/core/PreferenceStore.h"
 
 #include <SDL2/SDL.h>
@@ -42,6 +44,9 @@ struct AudioState {
     std::vector<Voice> voices;
     std::map<const AudioClip*, Chunk> chunks;
     std::vector<int> channelVoice;  // voice id that owns each mixer channel
+    PeakLimiter limiter;            // touched by the audio thread only, once open
+    Uint16 format = 0;
+    int channels = 2;
 };
 
 AudioState& A() {
@@ -106,7 +111,20 @@ Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip) {
     return c.chunk;
 }
 
-int ToMixVolume(float gain) { return static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+// Every voice enters the mix with headroom; the limiter after the mix gives the level back.
+int ToMixVolume(float gain) {
+    return static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * kMixHeadroom * MIX_MAX_VOLUME + 0.5f);
+}
+
+// SDL_mixer's post-mix hook, on the audio thread: the summed voices through the limiter.
+void PostMix(void*, Uint8* stream, int bytes) {
+    auto& a = A();
+    const int channels = std::max(1, a.channels);
+    if (a.format == AUDIO_S16SYS)
+        a.limiter.Process(reinterpret_cast<int16_t*>(stream), bytes / (2 * channels), channels);
+    else if (a.format == AUDIO_F32SYS)
+        a.limiter.Process(reinterpret_cast<float*>(stream), bytes / (4 * channels), channels);
+}
 
 }  // namespace
 
@@ -126,6 +144,13 @@ bool Open() {
     }
     StopAllVoices();
     a.channelVoice.assign(static_cast<size_t>(Mix_AllocateChannels(32)), 0);
+    int freq = 44100, channels = 2;
+    Uint16 format = AUDIO_S16SYS;
+    Mix_QuerySpec(&freq, &format, &channels);
+    a.limiter = PeakLimiter(freq);
+    a.format = format;
+    a.channels = channels;
+    Mix_SetPostMix(PostMix, nullptr);
     a.open = true;
     return true;
 }
@@ -134,6 +159,7 @@ void Close() {
     auto& a = A();
     if (!a.open) return;
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (auto& [k, c] : a.chunks)
         if (c.chunk) Mix_FreeChunk(c.chunk);
     a.chunks.clear();
