@@ -8,6 +8,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -83,14 +84,13 @@ void DrawParticles::BrushStep(Vec2 viewport) {
     if (!pressed) pressStartedOnUI_ = false;
     wasPressed_ = pressed;
     const bool painting = primary || secondary;
-    strokeSounds_ = false;
     if (painting) {
         const bool create = primary && !EreasePressed;
         const Vec2i from = previousMousePos, to = currentMousePos;
         brush::ForEachDiscOffset(thickness, [&](int dx, int dy) {
             lineDrawing(from.x + dx, from.y + dy, to.x + dx, to.y + dy, create);
         });
-        strokeSounds_ = !(from == to) || !wasPainting_;
+        if (!(from == to) || !wasPainting_) soundFrame_ = Time::frameCount();
         strokeErased_ = !create;
     }
     wasPainting_ = painting;
@@ -100,6 +100,10 @@ void DrawParticles::BrushStep(Vec2 viewport) {
 
     previousMousePos = currentMousePos;
 }
+
+// Only this frame's stroke counts: a brush that stops running (disabled, or
+// its world gone) leaves no stroke sounding.
+bool DrawParticles::strokeSounds() const { return soundFrame_ == Time::frameCount(); }
 
 void DrawParticles::ClearGrid(ParticleLogic& logic) {
     const int w = logic.particles.width(), h = logic.particles.height();

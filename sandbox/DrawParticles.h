@@ -104,7 +104,7 @@ public:
 
     // This frame's stroke changed cells and it moved (or a press began): what
     // the paint sound follows. Erased: the stroke took cells away.
-    bool strokeSounds() const { return strokeSounds_; }
+    bool strokeSounds() const;
     bool lastStrokeErased() const { return strokeErased_; }
 
     const char* TypeName() const override { return "DrawParticles"; }
@@ -115,7 +115,8 @@ private:
     bool wasPressed_ = false;       // anything pressed last frame
     bool pressStartedOnUI_ = false; // this press began over a widget
     bool wasPainting_ = false;      // last frame's stroke changed cells
-    bool strokeSounds_ = false, strokeErased_ = false;
+    int64_t soundFrame_ = -1;       // the frame whose stroke started or moved
+    bool strokeErased_ = false;
     void ClampSelection();
     void LogSelection() const;
     void ClearGrid(ParticleLogic& logic);

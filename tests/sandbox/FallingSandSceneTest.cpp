@@ -323,6 +323,17 @@ TEST_F(FallingSandSceneTest, PaintingSoundsAtAMeasuredRate) {
     EXPECT_LE(moving, int(1.05f / sound->minInterval) + 1);
     Run("down 0.5 0.35\nwait 1\nup\nwait 0.1\n");
     EXPECT_EQ(sound->played(), moving + 1) << "a finger held still sounds once, as it lands";
+    // A brush stopped mid-stroke (a panel taking over, say) leaves nothing sounding.
+    RunReplay("down 0.2 0.4\nwait 0.05\nmove 0.6 0.4\nwait 0.3\n",
+              {.file = "sandbox.replay", .done = [&] {
+                   if (!brush->strokeSounds()) return false;
+                   brush->SetEnabled(false);
+                   return true;
+               }});
+    const int stopped = sound->played();
+    Run("wait 0.6\nup\nwait 0.1\n");
+    EXPECT_EQ(sound->played(), stopped);
+    brush->SetEnabled(true);
 }
 
 TEST_F(FallingSandSceneTest, EveryMaterialPaintsAndTheSixthPickMeetsTheUnlockPanel) {
