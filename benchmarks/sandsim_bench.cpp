@@ -163,6 +163,49 @@ void BM_ChurnParallel(benchmark::State& state, int size, int threads) {
     });
 }
 
+// A large sandbox world of a tall phone (400 x 800: twice each side of its
+// 200 x 400 grid) while a finger paints: the lower third holds settling sand and
+// water, and every step a brush of thickness 6 paints a line 40 cells long that
+// sweeps across the upper half, sand and water in turn. ms_per_step against a
+// frame's 16.7 ms (at 50 steps a second a 60 Hz frame has at most one step).
+void BM_Paint(benchmark::State& state, int threads) {
+    Log::SetStderrEnabled(false);
+    Materials materials;
+    auto pool = threads > 0 ? std::make_shared<WorkerPool>(threads) : nullptr;
+    double totalNs = 0;
+    long long steps = 0, allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = MakeWorld(materials, 400, false, 20240604);
+        w->Reset(400, 800);
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (w->Rng().Value() < 0.6f) w->CreateParticle(w->Rng().Value() < 0.5f ? 1 : 2, x, y);
+        if (pool) w->UseParallel(pool, 7);
+        state.ResumeTiming();
+        const long long allocBefore = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTimedSteps; ++i) {
+            const int x0 = 20 + (i * 7) % 320, y = 450 + (i * 3) % 300;
+            const uint8_t type = (i / 20) % 2 == 0 ? 1 : 2;
+            for (int dy = -3; dy < 3; ++dy)
+                for (int dx = -3; dx < 3; ++dx)
+                    if (dx * dx + dy * dy <= 10)
+                        for (int x = x0; x < x0 + 40; ++x) w->CreateParticle(type, x + dx, y + dy, false);
+            w->ParticlePhysicsStep();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        allocations += g_allocations.load() - allocBefore;
+        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
+        steps += kTimedSteps;
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ms_per_step"] = totalNs / double(steps) / 1e6;
+    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+}
+
 const bool registered = [] {
     using benchmark::RegisterBenchmark;
     RegisterBenchmark("churn/100x100", BM_Churn, 100)->Unit(benchmark::kMillisecond);
@@ -182,6 +225,8 @@ const bool registered = [] {
                           BM_ChurnParallel, 2000, threads)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("paint/400x800/exact", BM_Paint, 0)->Iterations(3)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("paint/400x800/threads:4", BM_Paint, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
     for (int threads : {1, 8})
         RegisterBenchmark(("parallel_churn/4000x4000/threads:" + std::to_string(threads)).c_str(),
                           BM_ChurnParallel, 4000, threads)
