@@ -1235,9 +1235,12 @@ void ParticleWorld::DrawParticles() {
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
         // (its pixels keep their last colours, and its changed cells wait for it
         // to wake) always starts at its first column.
+        // Rows [yBegin, yEnd). `shared`: other threads draw other rows at the same
+        // time, and the change flags of two rows can share a word.
+        auto drawRows = [&](int yBegin, int yEnd, bool shared) {
         int lastChunkRow = -1;
         bool rowAwake = false;
-        for (int y = 0; y < height; ++y) {
+        for (int y = yBegin; y < yEnd; ++y) {
             const Chunk* chunkRow = &chunks[static_cast<size_t>(chunkRow_[y]) * chunkCols];
             // A row of chunks that all sleep has nothing to draw in any of its cell rows.
             if (chunkRow_[y] != lastChunkRow) {
@@ -1256,11 +1259,14 @@ void ParticleWorld::DrawParticles() {
                 // The changed cells of [first, last), a word of flags at a time.
                 for (size_t word = first >> 6; word <= (last - 1) >> 6; ++word) {
                     const size_t wordStart = word << 6;
-                    uint64_t bits = changed[word];
+                    uint64_t bits = shared ? __atomic_load_n(&changed[word], __ATOMIC_RELAXED) : changed[word];
                     if (wordStart < first) bits &= ~uint64_t{0} << (first - wordStart);
                     if (last - wordStart < 64) bits &= (uint64_t{1} << (last - wordStart)) - 1;
                     if (bits == 0) continue;
-                    changed[word] &= ~bits;
+                    if (shared)
+                        __atomic_fetch_and(&changed[word], ~bits, __ATOMIC_RELAXED);
+                    else
+                        changed[word] &= ~bits;
                     if (quickCells) {
                         // Without tests that depend on the cell's contents: an
                         // emptied cell shows the background, a cell of an
@@ -1297,6 +1303,16 @@ void ParticleWorld::DrawParticles() {
                     }
                 }
             }
+        }
+        };
+        if (pool_ && pool_->threads() > 1) {
+            // Parallel mode: a row of chunks per item (every cell is drawn from its own state alone).
+            auto band = [&](int row) {
+                drawRows(row * chunkHeight, std::min(height, (row + 1) * chunkHeight), true);
+            };
+            pool_->For(chunks.height(), band);
+        } else {
+            drawRows(0, height, false);
         }
     }
     if (!direct && texture) texture->SetPixels(particleColors.data(), particleColors.size());
