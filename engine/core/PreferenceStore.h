@@ -1,7 +1,11 @@
 // The persistent key-value preference store on SQLite: 32-bit ints, floats and
 // strings by text key. Every write is committed (and synced) before the call
-// returns. A store file that cannot be read is moved aside with one error line
-// and a fresh store is used. Keys are always bound as SQL parameters.
+// returns. Only a file that is no database or fails its integrity check is
+// moved aside (one error line) for a fresh store; a file another program holds
+// locked past the busy timeout, or one that cannot be written, is read as far
+// as it can be and the run goes on read-only: changes live in memory until the
+// program ends and the file is left as it was (one warning). Keys are always
+// bound as SQL parameters.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +27,16 @@ public:
     // The store every component uses.
     static PreferenceStore& Instance();
 
-    // Opens (creating) the store file; false only when not even a fresh file works,
-    // in which case the store keeps working in memory.
+    // How long opening and every statement wait for another program's lock.
+    static constexpr int kBusyTimeoutMs = 2000;
+
+    // Opens (creating) the store file; true when changes are kept in it. False
+    // when the run goes on read-only or, when not even a fresh file works, in memory.
     bool Open(const std::string& path);
     void OpenInMemory();
     const std::string& path() const { return path_; }
+    // The file could be read but not written: changes of this run are not kept.
+    bool readOnly() const { return readOnly_; }
 
     int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
     float GetFloat(const std::string& key, float defaultValue = 0.0f);
@@ -47,8 +56,11 @@ public:
 
 private:
     enum Kind { kInt = 1, kFloat = 2, kString = 3 };
-    bool OpenFile(const std::string& path);
-    bool Prepare();
+    enum class Opened { Ok, Busy, Damaged, Failed };
+    Opened OpenFile(const std::string& path);
+    Opened Prepare();
+    // Copies what can be read of the file at `path` into a fresh in-memory store.
+    bool OpenReadOnlyCopy(const std::string& path);
     void Close();
     // Binds key and runs the read statement; true with a row whose kind matches.
     bool Read(const std::string& key, Kind kind);
@@ -65,6 +77,7 @@ private:
     // asked for once, after the commit.
     int together_ = 0;
     bool togetherFailed_ = false;
+    bool readOnly_ = false;
 };
 
 // Shorthand for component code.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +111,127 @@ TEST_F(Preferences, CorruptFileIsMovedAsideAndAFreshStoreUsed) {
     for (auto& entry : std::filesystem::directory_iterator(dir.path()))
         asideFiles += entry.path().filename().string().find("p.db.corrupt-") == 0;
     EXPECT_EQ(asideFiles, 1);
+}
+
+// Files beside the store whose name starts with `prefix`.
+int FilesStartingWith(const std::filesystem::path& dir, const std::string& prefix) {
+    int n = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir))
+        n += entry.path().filename().string().rfind(prefix, 0) == 0;
+    return n;
+}
+
+// Another program's connection to the same file (SQLite keeps the locks of
+// connections within one process apart just as between processes).
+struct OtherConnection {
+    explicit OtherConnection(const std::string& path) {
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~OtherConnection() { sqlite3_close(db); }
+    bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3* db = nullptr;
+};
+
+void StoreMoney(const std::string& path, int money) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(path));
+    store.SetInt("Money", money);
+}
+
+// A lock held past the busy timeout is no damage: the file and the player's
+// coins stay, the run goes on read-only with one warning.
+TEST_F(Preferences, AFileLockedPastTheTimeoutIsLeftAloneAndTheRunIsReadOnly) {
+    const std::string path = dir.File("prefs.db");
+    StoreMoney(path, 500);
+    {
+        OtherConnection other(path);
+        ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+        PreferenceStore store;
+        const long long persists = platform::persistRequests();
+        EXPECT_FALSE(store.Open(path));
+        EXPECT_TRUE(log->Texts(LogLevel::Error).empty());
+        ASSERT_EQ(log->Texts(LogLevel::Warning).size(), 1u);
+        EXPECT_NE(log->Texts(LogLevel::Warning)[0].find("locked"), std::string::npos);
+        // The run still works, in memory, and asks nothing of the file.
+        store.SetInt("Money", 7);
+        EXPECT_EQ(store.GetInt("Money"), 7);
+        EXPECT_EQ(platform::persistRequests(), persists);
+        EXPECT_EQ(FilesStartingWith(dir.path(), "prefs.db.corrupt-"), 0);
+        other.Exec("COMMIT");
+    }
+    PreferenceStore later;
+    ASSERT_TRUE(later.Open(path));
+    EXPECT_EQ(later.GetInt("Money"), 500);
+}
+
+// A lock released within the timeout is waited for: the store opens normally
+// and reads what the other program committed.
+TEST_F(Preferences, ALockReleasedWithinTheTimeoutIsWaitedFor) {
+    const std::string path = dir.File("prefs.db");
+    StoreMoney(path, 500);
+    OtherConnection other(path);
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.Exec("UPDATE prefs SET value = 600 WHERE key = 'Money'"));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Exec("COMMIT");
+    });
+    PreferenceStore store;
+    const bool opened = store.Open(path);
+    release.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(store.GetInt("Money"), 600);
+    EXPECT_TRUE(log->Lines().empty());
+}
+
+// Another program writing all the time never makes a start lose the store.
+TEST_F(Preferences, AConcurrentWriterNeverCostsTheStore) {
+    const std::string path = dir.File("prefs.db");
+    StoreMoney(path, 500);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        OtherConnection other(path);
+        // A program saving all the time: each save holds the file exclusively
+        // for a moment (the rollback journal as the store uses it).
+        for (int i = 0;; ++i) {
+            other.Exec("BEGIN EXCLUSIVE; INSERT OR REPLACE INTO prefs VALUES('Counter', 1, random())");
+            usleep(10000);
+            other.Exec("COMMIT");
+            if (i == 2) (void)!write(ready[1], "w", 1);
+            usleep(10000);
+        }
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    // Each start waits for the save in progress. On a machine busy enough to
+    // starve it past the timeout it goes on read-only (one warning), never
+    // taking the file for damage.
+    constexpr int kStarts = 25;
+    int opened = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        PreferenceStore store;
+        const bool ok = store.Open(path);
+        opened += ok;
+        if (ok) EXPECT_EQ(store.GetInt("Money"), 500) << "start " << i;
+        store.SetInt("Level", i);
+        // Starts fall anywhere in the writer's rhythm, not just after a save they waited for.
+        usleep(1000 * ((i * 7) % 23));
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_GE(opened, kStarts / 2);
+    EXPECT_TRUE(log->Texts(LogLevel::Error).empty()) << log->Texts(LogLevel::Error).front();
+    EXPECT_EQ(log->Texts(LogLevel::Warning).size(), static_cast<size_t>(kStarts - opened));
+    EXPECT_EQ(FilesStartingWith(dir.path(), "prefs.db.corrupt-"), 0);
+    PreferenceStore after;
+    ASSERT_TRUE(after.Open(path));
+    EXPECT_EQ(after.GetInt("Money"), 500);
 }
 
 TEST_F(Preferences, UnwritableLocationFallsBackToMemory) {
