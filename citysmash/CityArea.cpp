@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
 #ifndef SANDSMASH_ASSET_DIR
@@ -76,6 +78,13 @@ struct Reader {
                Number(j[2], field + "[2]", out.z, lo, hi);
     }
 
+    // A list's length, checked before any entry is read.
+    bool Fits(const json& list, const std::string& field, size_t limit) {
+        if (list.size() <= limit) return true;
+        return Fail(field, "holds " + std::to_string(list.size()) + " entries; at most " + std::to_string(limit) +
+                               " are allowed");
+    }
+
     // Optional members: absent keeps the default.
     template <class F>
     bool Optional(const json& obj, const char* key, F&& read) {
@@ -84,8 +93,9 @@ struct Reader {
     }
 };
 
-bool Points(Reader& r, const json& v, const std::string& field, std::vector<Vec2>& out) {
+bool Points(Reader& r, const json& v, const std::string& field, std::vector<Vec2>& out, size_t limit) {
     if (!v.is_array()) return r.Fail(field, "expected a list of [x, z]");
+    if (!r.Fits(v, field, limit)) return false;
     for (size_t i = 0; i < v.size(); ++i) {
         Vec2 t;
         if (!r.Pair(v[i], field + "[" + std::to_string(i) + "]", t, -1000, 1000)) return false;
@@ -155,6 +165,8 @@ bool ParseCityArea(const std::string& text, CityAreaPlan& out, std::string& erro
     bool ok =
         r.Optional(j, "name", [&](const json& v) {
             if (!v.is_string()) return r.Fail("name", "expected text");
+            if (v.get_ref<const std::string&>().size() > limits::kMaxShownNameBytes)
+                return r.Fail("name", "longer than " + std::to_string(limits::kMaxShownNameBytes) + " bytes");
             a.name = v.get<std::string>();
             return true;
         }) &&
@@ -174,6 +186,7 @@ bool ParseCityArea(const std::string& text, CityAreaPlan& out, std::string& erro
         }) &&
         r.Optional(j, "streets", [&](const json& v) {
             if (!v.is_array()) return r.Fail("streets", "expected a list");
+            if (!r.Fits(v, "streets", limits::kMaxCityStreets)) return false;
             for (size_t i = 0; i < v.size(); ++i) {
                 const std::string at = "streets[" + std::to_string(i) + "]";
                 const json& s = v[i];
@@ -188,12 +201,13 @@ bool ParseCityArea(const std::string& text, CityAreaPlan& out, std::string& erro
             }
             return true;
         }) &&
-        r.Optional(j, "trees", [&](const json& v) { return Points(r, v, "trees", a.trees); }) &&
-        r.Optional(j, "boats", [&](const json& v) { return Points(r, v, "boats", a.boats); });
+        r.Optional(j, "trees", [&](const json& v) { return Points(r, v, "trees", a.trees, limits::kMaxCityTrees); }) &&
+        r.Optional(j, "boats", [&](const json& v) { return Points(r, v, "boats", a.boats, limits::kMaxCityBoats); });
     if (ok) {
         auto list = j.find("buildings");
         if (list == j.end()) ok = r.Fail("buildings", "missing");
         else if (!list->is_array() || list->empty()) ok = r.Fail("buildings", "expected a list of at least one building");
+        else if (!r.Fits(*list, "buildings", limits::kMaxCityBuildings)) ok = false;
         else
             for (size_t i = 0; ok && i < list->size(); ++i) {
                 BuildingPlan b;
@@ -219,16 +233,13 @@ void SetCityAreaDirectory(const std::string& dir) { DirectoryOverride() = dir; }
 
 CityAreaPlan LoadCityArea(int area) {
     const std::string path = CityAreaDirectory() + "/area" + std::to_string(area) + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Error("CitySmash: %s: cannot be read; using the built-in area %d", path.c_str(), area);
+    std::string text, error;
+    if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, error)) {
+        Log::Error("CitySmash: %s: %s; using the built-in area %d", path.c_str(), error.c_str(), area);
         return BuiltInCityArea(area);
     }
-    std::stringstream text;
-    text << in.rdbuf();
     CityAreaPlan plan;
-    std::string error;
-    if (!ParseCityArea(text.str(), plan, error)) {
+    if (!ParseCityArea(text, plan, error)) {
         Log::Error("CitySmash: %s: %s; using the built-in area %d", path.c_str(), error.c_str(), area);
         return BuiltInCityArea(area);
     }

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
 namespace sandsmash {
@@ -51,6 +53,9 @@ struct Reader {
 
     bool Gradient(const json& j, const std::string& field, ColorGradient& out) {
         if (!j.is_array() || j.empty()) return Fail(field, "expected a list of [colour, position] pairs");
+        if (j.size() > limits::kMaxArrayLength)
+            return Fail(field, "holds " + std::to_string(j.size()) + " pairs; at most " +
+                                   std::to_string(limits::kMaxArrayLength) + " are allowed");
         std::vector<ColorKey> keys;
         for (size_t i = 0; i < j.size(); ++i) {
             const std::string f = field + "[" + std::to_string(i) + "]";
@@ -75,6 +80,9 @@ struct Reader {
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             return Fail(f("name"), "expected a non-empty text");
         p.name = j["name"].get<std::string>();
+        // The name is drawn on the selection screen.
+        if (p.name.size() > limits::kMaxShownNameBytes)
+            return Fail(f("name"), "longer than " + std::to_string(limits::kMaxShownNameBytes) + " bytes");
         float seed = 1, octaves = 5, bands = 0;
         bool ok = Optional(j, "seed", [&](const json& v) { return Number(v, f("seed"), 0, 1e9f, seed); }) &&
                   Optional(j, "relief", [&](const json& v) { return Number(v, f("relief"), 0, 0.3f, p.relief); }) &&
@@ -141,13 +149,20 @@ std::vector<PlanetLook> ParsePlanetLooks(const std::string& text, const std::str
         return {BuiltInPlanet()};
     }
     const json& list = root["planets"];
-    for (size_t i = 0; i < list.size(); ++i) {
+    FileErrors errors(source);
+    size_t count = list.size();
+    if (count > limits::kMaxPlanets) {
+        errors.Error(FormatString("%s: planets: holds %zu entries; at most %zu are allowed; the rest are left out",
+                                  source.c_str(), count, limits::kMaxPlanets));
+        count = limits::kMaxPlanets;
+    }
+    for (size_t i = 0; i < count; ++i) {
         Reader r;
         PlanetLook p = BuiltInPlanet();
         if (r.Planet(list[i], "planets[" + std::to_string(i) + "]", p)) {
             out.push_back(std::move(p));
         } else {
-            Log::Error("%s: %s; using the built-in planet there", source.c_str(), r.problem.c_str());
+            errors.Error(source + ": " + r.problem + "; using the built-in planet there");
             out.push_back(BuiltInPlanet());
         }
     }
@@ -155,14 +170,12 @@ std::vector<PlanetLook> ParsePlanetLooks(const std::string& text, const std::str
 }
 
 std::vector<PlanetLook> LoadPlanetLooks(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        Log::Error("%s: cannot be read; using the built-in planet", path.c_str());
+    std::string text, error;
+    if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, error)) {
+        Log::Error("%s: %s; using the built-in planet", path.c_str(), error.c_str());
         return {BuiltInPlanet()};
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ParsePlanetLooks(ss.str(), path);
+    return ParsePlanetLooks(text, path);
 }
 
 std::string PlanetSmashAssetDirectory() {

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Limits.h"
+
 namespace sandsmash {
 
 using nlohmann::json;
@@ -144,6 +147,7 @@ public:
             Fail(Join(path, key), "must be a list of one or more colours");
             return out;
         }
+        if (!Fits(v->size(), limits::kMaxArrayLength, Join(path, key), "colours")) return out;
         for (size_t i = 0; i < v->size() && ok(); ++i)
             out.push_back(Color((*v)[i], Join(path, key) + "[" + std::to_string(i) + "]"));
         return out;
@@ -156,6 +160,14 @@ public:
             return nullptr;
         }
         return v;
+    }
+
+    // A count within its limit, or one error naming the field and the limit.
+    bool Fits(size_t count, size_t limit, const std::string& field, const char* what) {
+        if (ok() && count > limit)
+            Fail(field, "holds " + std::to_string(count) + " " + what + "; at most " + std::to_string(limit) +
+                            " are allowed");
+        return ok();
     }
 
     bool Object(const json& v, const std::string& field) {
@@ -178,9 +190,13 @@ private:
     std::string error_;
 };
 
-void ReadStamps(Reader& r, const json& obj, const std::string& path, std::vector<StampDef>& out) {
+// `used` counts the stamps read so far (a level's are spread over its regions).
+void ReadStamps(Reader& r, const json& obj, const std::string& path, std::vector<StampDef>& out, size_t& used,
+                size_t limit) {
     const json* list = r.List(obj, path, "stamps", false);
     if (!list) return;
+    used += list->size();
+    if (!r.Fits(used, limit, Reader::Join(path, "stamps"), "stamps in all")) return;
     for (size_t i = 0; i < list->size() && r.ok(); ++i) {
         const std::string f = Reader::At(path, "stamps", i);
         const json& s = (*list)[i];
@@ -204,9 +220,10 @@ void ReadStamps(Reader& r, const json& obj, const std::string& path, std::vector
 }
 
 void ReadBalls(Reader& r, const json& obj, const std::string& path, const std::map<std::string, std::vector<Rgba>>* sets,
-               std::vector<BallDef>& out, bool required) {
+               std::vector<BallDef>& out, bool required, size_t limit) {
     const json* list = r.List(obj, path, "balls", required);
     if (!list) return;
+    if (!r.Fits(list->size(), limit, Reader::Join(path, "balls"), "entries")) return;
     for (size_t i = 0; i < list->size() && r.ok(); ++i) {
         const std::string f = Reader::At(path, "balls", i);
         const json& b = (*list)[i];
@@ -222,7 +239,8 @@ void ReadBalls(Reader& r, const json& obj, const std::string& path, const std::m
             const int cols = r.Whole(b, f, "cols", 1, 1, 40, true);
             const int rows = r.Whole(b, f, "rows", 1, 1, 40, true);
             const float spacing = r.Number(b, f, "spacing", 0.2f, 0.05f, 5);
-            if (!r.ok()) return;
+            // Counted before the block is laid out.
+            if (!r.Fits(out.size() + size_t(cols) * size_t(rows), limit, Reader::Join(path, "balls"), "balls")) return;
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < cols; ++x) {
                     BallDef d = proto;
@@ -234,12 +252,12 @@ void ReadBalls(Reader& r, const json& obj, const std::string& path, const std::m
             out.push_back(proto);
         }
     }
-    if (r.ok() && out.size() > 400) r.Fail(Reader::Join(path, "balls"), "holds more than 400 balls");
+    r.Fits(out.size(), limit, Reader::Join(path, "balls"), "balls");
 }
 
-void ReadSinks(Reader& r, const json& obj, const std::string& path, std::vector<SinkDef>& out) {
+void ReadSinks(Reader& r, const json& obj, const std::string& path, std::vector<SinkDef>& out, size_t limit) {
     const json* list = r.List(obj, path, "sinks", false);
-    if (!list) return;
+    if (!list || !r.Fits(list->size(), limit, Reader::Join(path, "sinks"), "sinks")) return;
     for (size_t i = 0; i < list->size() && r.ok(); ++i) {
         const std::string f = Reader::At(path, "sinks", i);
         const json& s = (*list)[i];
@@ -251,9 +269,9 @@ void ReadSinks(Reader& r, const json& obj, const std::string& path, std::vector<
     }
 }
 
-void ReadObstacles(Reader& r, const json& obj, const std::string& path, std::vector<ObstacleDef>& out) {
+void ReadObstacles(Reader& r, const json& obj, const std::string& path, std::vector<ObstacleDef>& out, size_t limit) {
     const json* list = r.List(obj, path, "obstacles", false);
-    if (!list) return;
+    if (!list || !r.Fits(list->size(), limit, Reader::Join(path, "obstacles"), "obstacles")) return;
     for (size_t i = 0; i < list->size() && r.ok(); ++i) {
         const std::string f = Reader::At(path, "obstacles", i);
         const json& o = (*list)[i];
@@ -319,12 +337,16 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
 
     if (const json* sets = r.Member(doc, "", "colorSets", true)) {
         if (!sets->is_object() || sets->empty()) r.Fail("colorSets", "must name one or more colour lists");
+        else r.Fits(sets->size(), limits::kMaxLevelColorSets, "colorSets", "colour sets");
         for (auto it = sets->begin(); r.ok() && it != sets->end(); ++it)
             def.colorSets[it.key()] = r.Colors(*sets, "colorSets", it.key().c_str(), true);
     }
 
     if (const json* regions = r.List(doc, "", "regions", true)) {
         if (regions->empty()) r.Fail("regions", "must hold at least one region");
+        r.Fits(regions->size(), limits::kMaxLevelRegions, "regions", "regions");
+        int64_t cells = 0;
+        size_t stamps = 0;
         for (size_t i = 0; i < regions->size() && r.ok(); ++i) {
             const std::string f = Reader::At("", "regions", i);
             const json& g = (*regions)[i];
@@ -334,16 +356,21 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
             d.width = r.Whole(g, f, "width", 40, 3, 200, true);
             d.height = r.Whole(g, f, "height", 40, 3, 200, true);
             d.scale = r.Number(g, f, "scale", 0.15f, 0.01f, 2, true);
+            // Every region's grid and mesh together, checked before the next one is read.
+            cells += int64_t{d.width} * d.height;
+            if (!r.Fits(static_cast<size_t>(cells), static_cast<size_t>(limits::kMaxLevelCells), "regions",
+                        "cells (width x height) in all"))
+                break;
             d.randomObstacle = r.Flag(g, f, "randomObstacle", false);
-            ReadStamps(r, g, f, d.stamps);
+            ReadStamps(r, g, f, d.stamps, stamps, limits::kMaxLevelStamps);
             def.regions.push_back(d);
         }
     }
-    ReadBalls(r, doc, "", &def.colorSets, def.balls, true);
+    ReadBalls(r, doc, "", &def.colorSets, def.balls, true, limits::kMaxLevelBalls);
     if (r.ok() && def.balls.empty()) r.Fail("balls", "must place at least one ball");
     def.cup = r.Point(doc, "", "cup", {}, true);
-    ReadSinks(r, doc, "", def.sinks);
-    ReadObstacles(r, doc, "", def.obstacles);
+    ReadSinks(r, doc, "", def.sinks, limits::kMaxLevelSinks);
+    ReadObstacles(r, doc, "", def.obstacles, limits::kMaxLevelObstacles);
     if (const json* theme = r.Member(doc, "", "theme", true)) {
         if (r.Object(*theme, "theme")) {
             def.theme.sand = r.Colors(*theme, "theme", "sand", true);
@@ -352,6 +379,7 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
         }
     }
     if (const json* sol = r.List(doc, "", "solution", false)) {
+        size_t points = 0;
         for (size_t i = 0; i < sol->size() && r.ok(); ++i) {
             const std::string f = Reader::At("", "solution", i);
             const json& stroke = (*sol)[i];
@@ -359,6 +387,8 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
                 r.Fail(f, "must be a list of two or more points");
                 break;
             }
+            points += stroke.size();
+            if (!r.Fits(points, limits::kMaxLevelSolutionPoints, "solution", "points in all")) break;
             std::vector<Vec2> points;
             for (size_t k = 0; k < stroke.size() && r.ok(); ++k) {
                 points.push_back(r.PointValue(stroke[k], f + "[" + std::to_string(k) + "]", {}));
@@ -385,19 +415,13 @@ bool Parse(const std::string& text, const std::string& source, LevelDef& out, st
 }
 
 bool Load(const std::string& path, LevelDef& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (!f) {
-        error = name + ": (file): cannot be read";
+    std::string text, why;
+    if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, why)) {
+        error = name + ": (file): " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    if (ss.str().size() > (1u << 20)) {
-        error = name + ": (file): is larger than 1 MiB";
-        return false;
-    }
-    return Parse(ss.str(), name, out, error);
+    return Parse(text, name, out, error);
 }
 
 bool ParsePrebuilds(const std::string& text, const std::string& source, std::vector<ObstacleSetDef>& out,
@@ -407,6 +431,7 @@ bool ParsePrebuilds(const std::string& text, const std::string& source, std::vec
     Reader r(source);
     std::vector<ObstacleSetDef> sets;
     if (const json* list = r.List(doc, "", "sets", true)) {
+        r.Fits(list->size(), limits::kMaxObstacleSets, "sets", "sets");
         for (size_t i = 0; i < list->size() && r.ok(); ++i) {
             const std::string f = Reader::At("", "sets", i);
             const json& s = (*list)[i];
@@ -414,10 +439,11 @@ bool ParsePrebuilds(const std::string& text, const std::string& source, std::vec
             ObstacleSetDef d;
             d.name = r.Text(s, f, "name", "", true);
             if (r.ok() && d.name.empty()) r.Fail(Reader::Join(f, "name"), "must not be empty");
-            ReadStamps(r, s, f, d.stamps);
-            ReadBalls(r, s, f, nullptr, d.balls, false);
-            ReadSinks(r, s, f, d.sinks);
-            ReadObstacles(r, s, f, d.obstacles);
+            size_t stamps = 0;
+            ReadStamps(r, s, f, d.stamps, stamps, limits::kMaxSetStamps);
+            ReadBalls(r, s, f, nullptr, d.balls, false, limits::kMaxSetBalls);
+            ReadSinks(r, s, f, d.sinks, limits::kMaxSetSinks);
+            ReadObstacles(r, s, f, d.obstacles, limits::kMaxSetObstacles);
             sets.push_back(std::move(d));
         }
     }

@@ -10,8 +10,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -835,13 +837,11 @@ const std::vector<ObstacleSetDef>& Sets() {
     if (!Loaded()) {
         Loaded() = true;
         const std::string path = std::string(SANDSMASH_ASSET_DIR) + "/sandball/prebuilds.json";
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        if (f) ss << f.rdbuf();
-        std::string error;
+        std::string text, error;
         std::vector<ObstacleSetDef> sets;
-        if (!f) Log::Error("prebuilds.json: (file): cannot be read; regions place no obstacle sets");
-        else if (!LevelData::ParsePrebuilds(ss.str(), "prebuilds.json", sets, error))
+        if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, error))
+            Log::Error("prebuilds.json: (file): %s; regions place no obstacle sets", error.c_str());
+        else if (!LevelData::ParsePrebuilds(text, "prebuilds.json", sets, error))
             Log::Error("%s; regions place no obstacle sets", error.c_str());
         else Storage() = std::move(sets);
     }

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
@@ -663,6 +664,14 @@ std::shared_ptr<MaterialLibrary> MaterialLibrary::LoadDirectory(const std::strin
         return library;
     }
     std::sort(files.begin(), files.end());
+    // Types are 8 bits and 0 is an empty cell: no more materials can be told apart.
+    if (files.size() > limits::kMaxMaterials) {
+        MaterialError e{dir, "(folder)", "holds " + std::to_string(files.size()) + " material files; only the first " +
+                                             std::to_string(limits::kMaxMaterials) + " are read"};
+        Log::Error("%s", e.Line().c_str());
+        library->errors.push_back(e);
+        files.resize(limits::kMaxMaterials);
+    }
 
     // Pass 1: parse every file and make its (still empty) material, so links can
     // point at materials whose files come later.
@@ -681,12 +690,13 @@ std::shared_ptr<MaterialLibrary> MaterialLibrary::LoadDirectory(const std::strin
     for (const fs::path& path : files) {
         Entry e;
         e.file = path.string();
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string problem;
-        if (!in || !ParseJsonText(text.str(), e.doc, problem)) {
-            reject({e.file, "(file)", in ? problem : "cannot read the file"});
+        std::string text, problem;
+        if (!ReadDataFile(e.file, limits::kMaxDataFileBytes, text, problem)) {
+            reject({e.file, "(file)", problem == "cannot be read" ? "cannot read the file" : problem});
+            continue;
+        }
+        if (!ParseJsonText(text, e.doc, problem)) {
+            reject({e.file, "(file)", problem});
             continue;
         }
         e.material = std::make_unique<ParticleObject>();

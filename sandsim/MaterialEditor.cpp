@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Limits.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleObject.h"
 
@@ -248,17 +250,13 @@ MaterialEdit EditMaterial(json& doc, const std::string& field, json value, const
 MaterialEdit EditMaterialFile(const std::string& path, const std::string& field,
                               const std::string& valueText) {
     MaterialEdit edit;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        edit.error = path + ": (file): cannot read the file";
+    std::string text, problem;
+    if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, problem)) {
+        edit.error = path + ": (file): " + (problem == "cannot be read" ? "cannot read the file" : problem);
         return edit;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
     json doc;
-    std::string problem;
-    if (!ParseJsonText(text.str(), doc, problem)) {
+    if (!ParseJsonText(text, doc, problem)) {
         edit.error = path + ": (file): " + problem;
         return edit;
     }

@@ -9,6 +9,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/FileRead.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Mesh.h"
@@ -158,6 +160,11 @@ bool Parse(const std::string& text, RingSet& out, std::string& error) {
                 error = vf + ".deadly: expected an array of segment numbers";
                 return false;
             }
+            // Counted before its entries are read.
+            if (int64_t(jv["deadly"].size()) >= variant.segments) {
+                error = vf + ".deadly: at least one segment must be breakable";
+                return false;
+            }
             for (size_t d = 0; d < jv["deadly"].size(); ++d) {
                 const auto& jd = jv["deadly"][d];
                 const std::string df = vf + ".deadly[" + std::to_string(d) + "]";
@@ -195,16 +202,14 @@ bool Parse(const std::string& text, RingSet& out, std::string& error) {
 }
 
 RingSet Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Log::Error("StackBall: cannot read %s; using the built-in rings", path.c_str());
+    std::string text, error;
+    if (!ReadDataFile(path, limits::kMaxDataFileBytes, text, error)) {
+        if (error == "cannot be read") Log::Error("StackBall: cannot read %s; using the built-in rings", path.c_str());
+        else Log::Error("StackBall: %s: %s; using the built-in rings", path.c_str(), error.c_str());
         return BuiltIn();
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     RingSet set;
-    std::string error;
-    if (!Parse(ss.str(), set, error)) {
+    if (!Parse(text, set, error)) {
         Log::Error("StackBall: %s: %s; using the built-in rings", path.c_str(), error.c_str());
         return BuiltIn();
     }

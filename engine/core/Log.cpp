@@ -201,4 +201,15 @@ void CloseFile() {
 }
 
 }  // namespace Log
+void FileErrors::Error(const std::string& line) {
+    if (++count_ <= limits::kMaxErrorLinesPerFile) Log::Write(LogLevel::Error, line);
+}
+
+void FileErrors::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (count_ > limits::kMaxErrorLinesPerFile)
+        Log::Error("%s: %d more problems not shown", source_.c_str(), count_ - limits::kMaxErrorLinesPerFile);
+}
+
 }  // namespace sandsmash

@@ -69,6 +69,26 @@ void CloseFile();
 // cut at a character boundary and marked with "...".
 std::string LogField(std::string_view text);
 
+// The error lines of reading one data file: the first
+// limits::kMaxErrorLinesPerFile are written, the rest only counted, and one
+// line with their count follows when the reading ends (`Finish` or the end
+// of the object), so a file of many bad entries cannot flood the log.
+class FileErrors {
+public:
+    explicit FileErrors(std::string source) : source_(std::move(source)) {}
+    ~FileErrors() { Finish(); }
+    FileErrors(const FileErrors&) = delete;
+    FileErrors& operator=(const FileErrors&) = delete;
+    void Error(const std::string& line);
+    void Finish();
+    int count() const { return count_; }
+
+private:
+    std::string source_;
+    int count_ = 0;
+    bool finished_ = false;
+};
+
 std::string FormatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatStringV(const char* fmt, va_list args);
 

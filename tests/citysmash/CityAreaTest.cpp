@@ -5,6 +5,7 @@
 
 #include "citysmash/CityArea.h"
 #include "citysmash/CityBuilder.h"
+#include "engine/core/Limits.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash {
@@ -96,6 +97,46 @@ TEST_F(CityAreaTest, AFaultyDescriptionNamesTheFieldAndFallsBack) {
     EXPECT_FALSE(fallback.buildings.empty());
     LoadCityArea(0);  // missing file
     EXPECT_TRUE(log->Contains("CitySmash: " + temp->File("area0.json") + ": cannot be read; using the built-in area 0"));
+}
+
+// Lists are counted before an entry is read, and a file past the size cap is not read.
+TEST_F(CityAreaTest, ListsAndFilesAreBounded) {
+    auto many = [](const char* key, const std::string& entry, size_t n) {
+        std::string list;
+        for (size_t i = 0; i < n; ++i) list += (i ? "," : "") + entry;
+        return std::string("{\"") + key + "\": [" + list + "], \"buildings\": [{\"kind\": \"house\", \"at\": [0, 0]}]}";
+    };
+    const std::string house = R"({"kind": "house", "at": [0, 0]})";
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {many("trees", "[1, 2]", 200000), "trees: holds 200000 entries; at most 200 are allowed"},
+        {many("boats", "[1, 2]", 17), "boats: holds 17 entries; at most 16 are allowed"},
+        {many("streets", R"({"from": [0, 0], "to": [1, 1]})", 33), "streets: holds 33 entries; at most 32 are allowed"},
+        {"{\"buildings\": [" + std::string(house) + [&] {
+             std::string more;
+             for (int i = 0; i < 48; ++i) more += "," + house;
+             return more;
+         }() + "]}",
+         "buildings: holds 49 entries; at most 48 are allowed"},
+        {"{\"name\": \"" + std::string(41, 'x') + "\", \"buildings\": [" + house + "]}", "name: longer than 40 bytes"},
+    };
+    for (const auto& c : cases) {
+        CityAreaPlan plan;
+        std::string error;
+        EXPECT_FALSE(ParseCityArea(c.text, plan, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+    CityAreaPlan atLimit;
+    std::string error;
+    EXPECT_TRUE(ParseCityArea(many("trees", "[1, 2]", 200), atLimit, error)) << error;
+
+    SetCityAreaDirectory(temp->path().string());
+    std::ofstream(temp->File("area1.json"), std::ios::binary) << std::string(limits::kMaxDataFileBytes + 1, ' ');
+    EXPECT_EQ(LoadCityArea(1).name, BuiltInCityArea(1).name);
+    EXPECT_EQ(log->Texts(LogLevel::Error),
+              std::vector<std::string>{"CitySmash: " + temp->File("area1.json") +
+                                       ": is 1048577 bytes; at most 1048576 are allowed; using the built-in area 1"});
 }
 
 TEST_F(CityAreaTest, AWellFormedDescriptionKeepsEveryField) {

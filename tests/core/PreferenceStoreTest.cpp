@@ -216,7 +216,9 @@ TEST_F(Preferences, AConcurrentWriterNeverCostsTheStore) {
         PreferenceStore store;
         const bool ok = store.Open(path);
         opened += ok;
-        if (ok) EXPECT_EQ(store.GetInt("Money"), 500) << "start " << i;
+        if (ok) {
+            EXPECT_EQ(store.GetInt("Money"), 500) << "start " << i;
+        }
         store.SetInt("Level", i);
         // Starts fall anywhere in the writer's rhythm, not just after a save they waited for.
         usleep(1000 * ((i * 7) % 23));

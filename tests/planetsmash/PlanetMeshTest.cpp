@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "engine/core/Limits.h"
 #include "engine/render/Primitives.h"
 #include "planetsmash/PlanetLook.h"
 #include "planetsmash/PlanetMesh.h"
@@ -182,6 +183,36 @@ TEST_F(PlanetMeshTest, ABadDescriptionNamesFileAndFieldAndFallsBack) {
     const auto missing = LoadPlanetLooks(temp->File("none.json"));
     EXPECT_EQ(missing.size(), 1u);
     EXPECT_TRUE(log->Contains(temp->File("none.json") + ": cannot be read; using the built-in planet"));
+}
+
+// A planets file of a great many entries, bad or long: a bounded number of
+// planets and of error lines, whatever the file holds.
+TEST_F(PlanetMeshTest, APlanetsFileOfManyBadEntriesIsBoundedInPlanetsAndLines) {
+    std::string many = "{\"planets\": [";
+    for (int i = 0; i < 100000; ++i) many += i ? ",{\"seed\": 3}" : "{\"seed\": 3}";
+    many += "]}";
+    const auto looks = ParsePlanetLooks(many, "p.json");
+    EXPECT_EQ(looks.size(), limits::kMaxPlanets);
+    const auto errors = log->Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), size_t(limits::kMaxErrorLinesPerFile) + 1);
+    EXPECT_EQ(errors[0], "p.json: planets: holds 100000 entries; at most 32 are allowed; the rest are left out");
+    EXPECT_EQ(errors.back(), "p.json: " + std::to_string(1 + limits::kMaxPlanets - limits::kMaxErrorLinesPerFile) +
+                                 " more problems not shown");
+
+    // A name too long to draw is refused once, in one line.
+    log->Clear();
+    const auto named = ParsePlanetLooks("{\"planets\": [{\"name\": \"" + std::string(5000, 'W') + "\"}]}", "p.json");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].name, BuiltInPlanet().name);
+    EXPECT_EQ(log->Texts(LogLevel::Error),
+              std::vector<std::string>{"p.json: planets[0].name: longer than 40 bytes; using the built-in planet there"});
+
+    // A file past the size cap is not read at all.
+    log->Clear();
+    const std::string path = temp->File("planets.json");
+    std::ofstream(path, std::ios::binary) << std::string(limits::kMaxDataFileBytes + 1, ' ');
+    EXPECT_EQ(LoadPlanetLooks(path).size(), 1u);
+    EXPECT_TRUE(log->Contains(path + ": is 1048577 bytes; at most 1048576 are allowed; using the built-in planet"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/MaterialEditor.h"
 #include "sandsim/ParticleObjectDefaults.h"
+#include "engine/core/Limits.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash::testing {
@@ -94,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"Malformed", "{\"type\": 3,", "(file): malformed JSON: parse error at line 1, column 12: syntax error while parsing object key - unexpected end of input; expected string literal"},
         BadCase{"NotAnObject", "[1, 2]", "(file): expected an object, got an array"},
+        BadCase{"PastTheSizeCap", std::string(limits::kMaxDataFileBytes + 1, ' '),
+                "(file): is 1048577 bytes; at most 1048576 are allowed"},
         BadCase{"UnknownField", R"({"type": 2, "wobble": 1})", "wobble: unknown field"},
         BadCase{"UnknownNestedField", R"({"spread": {"strenght": 1}})", "spread.strenght: unknown field"},
         BadCase{"WrongType", R"({"waitFrames": "three"})", "waitFrames: expected an integer, got a string"},

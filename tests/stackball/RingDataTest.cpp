@@ -7,6 +7,7 @@
 
 #include "engine/render/Mesh.h"
 #include "stackball/RingTemplates.h"
+#include "engine/core/Limits.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash::testing {
@@ -139,6 +140,15 @@ TEST_F(RingDataTest, AFileThatCannotBeUsedGivesOneErrorAndTheBuiltInRings) {
     EXPECT_EQ(bad.themes.size(), 5u);
     EXPECT_EQ(log->Count("StackBall: cannot read " + temp->File("nope.json") + "; using the built-in rings"), 1);
     EXPECT_EQ(log->Count("StackBall: " + path + ": themes: expected an array of 5 themes; using the built-in rings"), 1);
+}
+
+TEST_F(RingDataTest, AFilePastTheSizeCapIsNotRead) {
+    const std::string path = temp->File("rings.json");
+    std::ofstream(path, std::ios::binary) << std::string(limits::kMaxDataFileBytes + 1, ' ');
+    EXPECT_EQ(RingData::Load(path).themes.size(), 5u);
+    EXPECT_EQ(log->Texts(LogLevel::Error),
+              std::vector<std::string>{"StackBall: " + path +
+                                       ": is 1048577 bytes; at most 1048576 are allowed; using the built-in rings"});
 }
 
 TEST_F(RingDataTest, PartMeshesTileTheRingBetweenItsRadii) {
