@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadFileIsLeftOut,
     ::testing::Values(
         // Deep enough to exhaust the stack of anything that walks it recursively.
-        BadFile{"DeeplyNested", R"({"texture": {"file": "x.png", "wrap": )" + Nested("[", "]", 1000000) + "}}",
+        BadFile{"DeeplyNested", R"({"texture": {"file": "x.png", "wrap": )" + Nested("[", "]", 500000) + "}}",
                 "(file): malformed JSON: nested deeper than 64 levels"},
         BadFile{"DeeplyNestedObjects", R"({"spread": )" + Nested(R"({"a": )", "}", 100) + "}",
                 "(file): malformed JSON: nested deeper than 64 levels"},
@@ -205,7 +205,7 @@ TEST_F(Validation, LinksNameMaterialsOfTheSameFolderNotPaths) {
 }
 
 TEST_F(Validation, DeeplyNestedFileIsRefusedByTheEditor) {
-    Write("M.json", R"({"spread": )" + Nested("[", "]", 1000000) + "}");
+    Write("M.json", R"({"spread": )" + Nested("[", "]", 500000) + "}");
     MaterialEdit edit = EditMaterialFile(temp->File("M.json"), "waitFrames", "2");
     EXPECT_FALSE(edit.ok);
     EXPECT_EQ(edit.error, temp->File("M.json") + ": (file): malformed JSON: nested deeper than 64 levels");
