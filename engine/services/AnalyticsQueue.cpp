@@ -65,10 +65,14 @@ bool AnalyticsQueue::Open(const std::string& path, bool mustExist, std::string* 
                          " text_value TEXT, number_value REAL)",
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(isDamage(sqlite3_extended_errcode(db_) & 0xff), sqlite3_errmsg(db_));
-        // A damaged file often opens fine and fails only here.
-        Statement check(db_, "PRAGMA quick_check");
-        if (!check || sqlite3_step(check.get()) != SQLITE_ROW || Column(check.get(), 0) != "ok")
-            return fail(true, "the file fails its integrity check");
+        // A damaged file often opens fine and fails only here. The check is
+        // finalised before anything closes the connection.
+        bool intact = false;
+        {
+            Statement check(db_, "PRAGMA quick_check");
+            intact = check && sqlite3_step(check.get()) == SQLITE_ROW && Column(check.get(), 0) == "ok";
+        }
+        if (!intact) return fail(true, "the file fails its integrity check");
     }
     // Every column the queue reads and writes, so a table of another program
     // (or an older layout) is found now rather than losing each event later.
@@ -89,7 +93,11 @@ std::string AnalyticsQueue::MoveAside(const std::string& path) {
 }
 
 void AnalyticsQueue::Close() {
-    if (db_) sqlite3_close(db_);
+    if (!db_) return;
+    // A statement left open would make the close fail and keep the connection
+    // (its memory and file descriptors) for the rest of the run.
+    while (sqlite3_stmt* open = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(open);
+    sqlite3_close(db_);
     db_ = nullptr;
 }
 

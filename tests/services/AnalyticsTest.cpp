@@ -258,14 +258,51 @@ void ForeignEvents(const std::string& path) { SqlFile(path, "CREATE TABLE events
 void OlderLayout(const std::string& path) {
     SqlFile(path, "CREATE TABLE events(seq INTEGER PRIMARY KEY, uid TEXT, name TEXT, param TEXT)");
 }
+// The queue's table and a padding table over many pages.
+constexpr const char* kPaddedQueue =
+    "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, time_ms INTEGER NOT NULL,"
+    " name TEXT NOT NULL, param TEXT NOT NULL, numeric INTEGER NOT NULL, text_value TEXT, number_value REAL);"
+    "CREATE TABLE pad(x TEXT);"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+    " INSERT INTO pad SELECT hex(randomblob(64)) FROM n;";
+
 void Truncated(const std::string& path) {
-    SqlFile(path,
-            "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, time_ms INTEGER NOT NULL,"
-            " name TEXT NOT NULL, param TEXT NOT NULL, numeric INTEGER NOT NULL, text_value TEXT, number_value REAL);"
-            "CREATE TABLE pad(x TEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
-            " INSERT INTO pad SELECT hex(randomblob(64)) FROM n;");
+    SqlFile(path, kPaddedQueue);
     std::filesystem::resize_file(path, 4096 + 100);  // cut inside the second page
+}
+
+// A queue whose schema reads but whose pages do not: only the integrity check finds it.
+void CorruptPage(const std::string& path) {
+    SqlFile(path, kPaddedQueue);
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4096 * 5);
+    f << std::string(512, '\xff');
+}
+
+// Descriptors this process holds open.
+int OpenDescriptors() {
+    int n = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
+    return n;
+}
+
+// A queue that fails its integrity check is closed for good: no connection,
+// memory or descriptor stays behind (the sanitizer build checks the memory).
+TEST_F(AnalyticsTest, ADamagedQueueLeavesNoConnectionBehind) {
+    std::filesystem::create_directories(Data());
+    const std::string path = AnalyticsQueue::PathIn(Data());
+    CorruptPage(path);
+    const int before = OpenDescriptors();
+    {
+        AnalyticsQueue q;
+        std::string error;
+        bool damaged = false;
+        EXPECT_FALSE(q.Open(path, false, &error, &damaged));
+        EXPECT_TRUE(damaged);
+        EXPECT_EQ(error, "the file fails its integrity check");
+        EXPECT_FALSE(q.isOpen());
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 class DamagedQueueFile : public AnalyticsTest, public ::testing::WithParamInterface<DamagedQueue> {};
@@ -304,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedQueueFile,
                          ::testing::Values(DamagedQueue{"NotADatabase", Garbage},
                                            DamagedQueue{"ForeignTable", ForeignEvents},
                                            DamagedQueue{"OlderLayout", OlderLayout},
-                                           DamagedQueue{"Truncated", Truncated}),
+                                           DamagedQueue{"Truncated", Truncated},
+                                           DamagedQueue{"CorruptPage", CorruptPage}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
