@@ -128,12 +128,12 @@ void GameUI::Settings() {
     SetActive(allbtns, btns);
 }
 
-// Home is the games' screen, as from every other game.
+// Home leads to the main menu, as stack ball's rules fix it (only sand ball's is left open).
 void GameUI::Home() {
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
-        loader->LoadNext(SceneName::ModeSelection);
+        loader->LoadNext(SceneName::MainMenu);
     else
-        Engine::Current()->LoadSceneAsync(ToString(SceneName::ModeSelection));
+        Engine::Current()->LoadSceneAsync(ToString(SceneName::MainMenu));
     AnalyticsManager::Event(kScreen, "stackball_gameplay_finished", "stackball_gameplay_finished");
 }
 

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BackCase{SceneName::ModeSelection, "ModeSelection", KeyCode::Escape, "MainMenu"},
                       BackCase{SceneName::FallingSand, "FallingSand", KeyCode::Back, "MainMenu"},
                       BackCase{SceneName::Loader, "Level", KeyCode::Escape, "ModeSelection"},
-                      BackCase{SceneName::StackBall, "StackBall", KeyCode::Back, "ModeSelection"},
+                      BackCase{SceneName::StackBall, "StackBall", KeyCode::Back, "MainMenu"},
                       BackCase{SceneName::CharacterSelectionKosmarSmash, "CharacterSelectionKosmarSmash",
                                KeyCode::Escape, "MainMenu"},
                       BackCase{SceneName::GamePlayKosmarSmash, "GamePlayKosmarSmash", KeyCode::Back, "MainMenu"},

@@ -114,9 +114,9 @@ TEST_F(StackBallSceneTest, DyingShowsTheScoresAndATapRetriesFromZero) {
 }
 
 // Home is on the settings panel, in the bar during a run and on the game-over
-// card; each goes to mode selection and keeps the score. A press on the bar's
+// card; each goes to the main menu and keeps the score. A press on the bar's
 // home drives no smash, and a tap on the card's home does not retry.
-TEST_F(StackBallSceneTest, HomeFromTheBarAndTheGameOverCardGoesToModeSelectionAndKeepsTheScore) {
+TEST_F(StackBallSceneTest, HomeFromTheBarAndTheGameOverCardGoesToTheMainMenuAndKeepsTheScore) {
     const struct {
         const char* where;
         bool die;
@@ -150,7 +150,7 @@ TEST_F(StackBallSceneTest, HomeFromTheBarAndTheGameOverCardGoesToModeSelectionAn
         EXPECT_GT(player->transform().position().y, std::min(ballY, 0.0f)) << "not driven through the top ring";
         EXPECT_EQ(engine->activeScene().name, "StackBall") << "no retry on the press";
         Input::FeedPointerUp(0);  // the click: the scene (and the ball) go
-        ASSERT_TRUE(engine->RunUntil([&] { return engine->activeScene().name == "ModeSelection"; }, 120));
+        ASSERT_TRUE(engine->RunUntil([&] { return engine->activeScene().name == "MainMenu"; }, 120));
         EXPECT_EQ(ScoreManager::instance->score, score) << "home keeps the score, no retry";
     }
 }
