@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -16,7 +17,7 @@
 namespace sandsmash {
 
 namespace {
-constexpr const char* kLevel = "Level";
+using StoredKeys::kLevel;
 
 Rgba FromHsv(float h, float s, float v) {
     h = (h - std::floor(h)) * 6;

@@ -6,27 +6,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 
 namespace sandsmash {
 
-namespace {
-constexpr const char* kHighScore = "HighScore";
-}
-
-void ScoreManager::Awake() {
-    if (instance.Get() && instance.id() != id()) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
-    DontDestroyOnLoad(gameObject());
-}
+using StoredKeys::kHighScore;
 
 void ScoreManager::Start() { AddScore(0); }
-
-void ScoreManager::OnDestroy() {
-    if (instance.id() == id()) instance.Reset();
-}
 
 void ScoreManager::AddScore(int amount) {
     score += amount;
@@ -44,17 +30,8 @@ void ScoreManager::DumpFields(nlohmann::json& out) const {
 }
 
 void SoundManagerStack::Awake() {
-    if (instance.Get() && instance.id() != id()) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
-    DontDestroyOnLoad(gameObject());
+    if (!Register()) return;
     audioSource = GetComponent<AudioSource>();
-}
-
-void SoundManagerStack::OnDestroy() {
-    if (instance.id() == id()) instance.Reset();
 }
 
 void SoundManagerStack::SoundOnOff() { sound = !sound; }

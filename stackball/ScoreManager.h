@@ -6,22 +6,18 @@
 
 #include <memory>
 
-#include "engine/core/Component.h"
-#include "engine/core/Handle.h"
+#include "gamekit/SingleInstance.h"
 
 namespace sandsmash {
 
 class AudioClip;
 class AudioSource;
 
-class ScoreManager : public Component {
+class ScoreManager : public kit::SingleInstance<ScoreManager, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<ScoreManager> instance;
     int score = 10;
 
-    void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     void AddScore(int amount);
     void ResetScore();
     static int Best();  // stored "HighScore", 0 when absent
@@ -30,14 +26,12 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-class SoundManagerStack : public Component {
+class SoundManagerStack : public kit::SingleInstance<SoundManagerStack, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<SoundManagerStack> instance;
     Handle<AudioSource> audioSource;
     bool sound = true;
 
     void Awake() override;
-    void OnDestroy() override;
     void SoundOnOff();
     void PlaySoundFX(const std::shared_ptr<AudioClip>& clip, float voulme);
 

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/core/Time.h"
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Camera.h"
@@ -33,9 +34,9 @@ constexpr float kBallRadius = 0.23f;
 constexpr float kBandRadius = 1.035f;  // the ball bounces over the middle of the rings
 constexpr float kCameraStartY = 0.25f;
 constexpr float kGravity = -16.0f;      // snappier bounces than the earth's
-constexpr float kTopBar = 190;          // the banner's room, as on the other screens
+constexpr float kTopBar = ui::kBannerRoom;
 constexpr float kDegToRad = 3.14159265f / 180;
-constexpr float kButton = 132;          // 44 CSS pixels at three device pixels each
+constexpr float kButton = ui::kMinTouch;
 
 // The scene's pictures are drawn once per run and shared by every load of it.
 struct Pictures {
@@ -80,15 +81,7 @@ private:
     float t_ = 0;
 };
 
-ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
-                Vec2 anchor, Vec2 pos, Vec2 rectSize, bool bold = true, bool shadow = false) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->wrap = false;
-    t->shadow = shadow;
-    t->rect().Place(anchor, pos, rectSize);
-    return t;
-}
+using ui::Label;
 
 ui::Image* Deco(GameObject* parent, const std::string& name, Rgba color, float radius) {
     ui::Image* img = ui::CreateImage(parent, name, color, radius);
@@ -171,7 +164,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     levelChip->gameObject()->AddComponent<Ignore>();  // a tap on it starts the run
     ui::Text* levelText = Label(levelChip->gameObject(), "Text", "LEVEL 1", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
                                 {300, 80});
-    const int storedLevel = PreferenceStore::Instance().GetInt("Level", 1);
+    const int storedLevel = PreferenceStore::Instance().GetInt(StoredKeys::kLevel, 1);
     levelText->text = "LEVEL " + std::to_string(storedLevel);
     ui::Image* bestChip = Deco(home, "BestChip", Theme::gold, 40);
     bestChip->shadowSize = 14;
@@ -417,7 +410,7 @@ void BuildStackBall(SceneBuild&) {
     rimMat->specular = 0.5f;
 
     // The rings as they are on the level this load plays (the tower builder reads the same key).
-    const int level = PreferenceStore::Instance().GetInt("Level", 1);
+    const int level = PreferenceStore::Instance().GetInt(StoredKeys::kLevel, 1);
     RingSet rings = RingData::Load(RingData::DefaultPath());
     if (StackBallOptions::noDeadlyParts)
         for (auto& theme : rings.themes)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
 
 namespace sandsmash::StackSounds {
@@ -14,12 +15,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr int kRate = 44100;
 
-void Normalise(std::vector<float>& s, float peak) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    if (m <= 0) return;
-    for (float& v : s) v = std::tanh(v / m * 1.3f) / std::tanh(1.3f) * peak;
-}
+// The stack-ball sounds clip a little harder than the engine's.
+void Normalise(std::vector<float>& s, float peak) { Synth::Normalise(s, peak, 1.3f); }
 
 // A short pitched tick with a body: the ball meeting a plate.
 std::vector<float> Tick() {

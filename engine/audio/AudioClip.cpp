@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
 
 namespace sandsmash {
@@ -13,15 +14,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr int kRate = 44100;
 
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
-
-// Soft clipping keeps summed voices inside -1..1 without harsh edges.
-void Normalise(std::vector<float>& s, float peak) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    if (m <= 0) return;
-    for (float& v : s) v = std::tanh(v / m * 1.2f) / std::tanh(1.2f) * peak;
-}
+using Synth::Normalise;
+using Synth::Note;
 
 std::vector<float> Click() {
     int n = kRate * 30 / 1000;

@@ -85,6 +85,14 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
     return t;
 }
 
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
+            Vec2 anchor, Vec2 offset, Vec2 box, bool bold, bool shadow) {
+    Text* t = Label(parent, name, text, size, color, bold);
+    t->shadow = shadow;
+    t->rect().Place(anchor, offset, box);
+    return t;
+}
+
 Text* CreateText(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
                  Rgba color, TextAnchor alignment) {
     GameObject* go = NewUiObject(parent, name);

@@ -15,6 +15,7 @@
 // label of a button is its child "Text".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/Color.h"
@@ -72,12 +73,25 @@ Text* CreateText(GameObject* parent, const std::string& name, const std::string&
 // A one-line label (no wrapping), bold unless asked otherwise.
 Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
             bool bold = true);
+// The same, placed: anchor, offset from it and box in one call.
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
+            Vec2 anchor, Vec2 offset, Vec2 box, bool bold = true, bool shadow = false);
+// A handler that calls call(*target) for as long as the target lives: a
+// binding that outlives its component (a button, an ad callback) does nothing.
+template <class T, class F>
+std::function<void()> Call(Handle<T> target, F call) {
+    return [target, call] {
+        if (T* t = target.Get()) call(*t);
+    };
+}
+template <class T, class F>
+std::function<void()> Call(T* target, F call) {
+    return Call(Handle<T>(target), std::move(call));
+}
 // Calls call(*target) on each click for as long as the target lives.
 template <class T, class F>
 void OnClick(Button* button, Handle<T> target, F call) {
-    button->onClick.AddListener([target, call] {
-        if (T* t = target.Get()) call(*t);
-    });
+    button->onClick.AddListener(Call(target, std::move(call)));
 }
 // A pill button with a bold label (child "Text"), 620 x 170 until placed.
 Button* CreateButton(GameObject* parent, const std::string& name, const std::string& label,
