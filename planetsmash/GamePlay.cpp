@@ -10,10 +10,11 @@
 #include "engine/services/OsServices.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
 #include "engine/ui/Selectable.h"
 #include "planetsmash/Weapons.h"
 #include "shell/AnalyticsManager.h"
-#include "shell/RewardedAdController.h"
+#include "gamekit/RewardedOffer.h"
 #include "shell/SceneLoader.h"
 
 namespace sandsmash {
@@ -47,16 +48,8 @@ void GamePlayManagers::PlayClick() {
 void GamePlayManagers::ShowPurcaseProjectileButton() { SetActive(RewardedVideoShowPanel, true); }
 
 void GamePlayManagers::ShowRewardedAd() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) {
-        Log::Warning("No rewarded-ad controller is running; the weapon stays locked");
-        return;
-    }
-    ads->OnRewardedGiven.RemoveAllListeners();
-    ads->OnRewardedGiven.AddListener([self = handle<GamePlayManagers>()] {
-        if (GamePlayManagers* g = self.Get()) g->CompleteMethod2();
-    });
-    ads->ShowAd();
+    kit::OfferRewardedVideo(ui::Call(this, [](GamePlayManagers& g) { g.CompleteMethod2(); }),
+                            "No rewarded-ad controller is running; the weapon stays locked");
 }
 
 void GamePlayManagers::CompleteMethod2() {

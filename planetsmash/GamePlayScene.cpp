@@ -39,16 +39,10 @@ using ui::Theme;
 constexpr float kPlanetRadius = 1.8f;
 const Vec3 kPlanetCenter{0, 0.45f, 0};
 const Vec3 kBeamOrigin{1.45f, -0.75f, -5.5f};  // just off the right edge, above the weapon panel
+constexpr float kTopBar = ui::kBannerRoom + 40;  // the round buttons sit just under the banner
 constexpr float kPanelHeight = 660;  // the weapon panel at the bottom, UI units
 
-template <class T, class F>
-std::function<void()> Call(T* target, F f) {
-    Handle<T> h(target);
-    return [h, f] {
-        if (T* t = h.Get()) f(*t);
-    };
-}
-
+using ui::Call;
 using ui::Label;
 
 Rgba Mix(Rgba a, Rgba b, float t) { return Rgba::Lerp(a, b, t); }
@@ -577,11 +571,11 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
         btn->rect().Place(anchor, pos, {ui::kMinTouch, ui::kMinTouch});
         return btn;
     };
-    roundButton("HomeButton", Shapes::IconKind::Home, {0, 1}, {40, -230})
+    roundButton("HomeButton", Shapes::IconKind::Home, {0, 1}, {40, -kTopBar})
         ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); }));
-    roundButton("RestartButton", Shapes::IconKind::Restart, {1, 1}, {-40, -230})
+    roundButton("RestartButton", Shapes::IconKind::Restart, {1, 1}, {-40, -kTopBar})
         ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.RestartKosmar(); }));
-    roundButton("GoToCharSelectionButton", Shapes::IconKind::Star, {1, 1}, {-190, -230})
+    roundButton("GoToCharSelectionButton", Shapes::IconKind::Star, {1, 1}, {-190, -kTopBar})
         ->onClick.AddListener(Call(fire, [](MagicFireProjectileKosmar& f) { f.GoToCharSelection(); }));
 
     // The projectile speed, under the percentage.

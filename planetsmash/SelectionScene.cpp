@@ -20,14 +20,7 @@ namespace {
 
 using ui::Theme;
 
-template <class T, class F>
-std::function<void()> Call(T* target, F f) {
-    Handle<T> h(target);
-    return [h, f] {
-        if (T* t = h.Get()) f(*t);
-    };
-}
-
+using ui::Call;
 using ui::Label;
 
 ui::Image* IconOn(GameObject* parent, Shapes::IconKind kind, Rgba color, Vec2 anchor, Vec2 pos, float size) {

@@ -6,8 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
 #include "shell/AnalyticsManager.h"
-#include "shell/RewardedAdController.h"
+#include "gamekit/RewardedOffer.h"
 #include "shell/SceneLoader.h"
 
 namespace sandsmash {
@@ -91,16 +92,8 @@ void SelectionStoreHandlerKosmar::checkUnlockedState() {
 }
 
 void SelectionStoreHandlerKosmar::WatchAdAndBuyProductKosmar() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) {
-        Log::Warning("No rewarded-ad controller is running; the planet stays locked");
-        return;
-    }
-    ads->OnRewardedGiven.RemoveAllListeners();
-    ads->OnRewardedGiven.AddListener([self = handle<SelectionStoreHandlerKosmar>()] {
-        if (SelectionStoreHandlerKosmar* s = self.Get()) s->buyProductKosmar();
-    });
-    ads->ShowAd();
+    kit::OfferRewardedVideo(ui::Call(this, [](SelectionStoreHandlerKosmar& s) { s.buyProductKosmar(); }),
+                            "No rewarded-ad controller is running; the planet stays locked");
 }
 
 void SelectionStoreHandlerKosmar::WatchAdAndBuyProductInGameKosmar(int number) {
@@ -132,29 +125,19 @@ void SelectionStoreHandlerKosmar::DumpFields(nlohmann::json& out) const { out["c
 
 // ---------------------------------------------------------------- StoreScriptHandler
 
-void StoreScriptHandler::Awake() {
-    if (!storeScript.Get()) storeScript = this;
-    else Destroy(gameObject());
-    DontDestroyOnLoad(gameObject());
-}
-
-void StoreScriptHandler::OnDestroy() {
-    if (storeScript.Get() == this) storeScript.Reset();
-}
-
 void StoreScriptHandler::firstTimeComing(int temp) {
-    if (Prefs().GetInt("FirstTimeComing_1") != 0) return;
-    Prefs().SetInt("FirstTimeComing_1", 1);
+    if (Prefs().GetInt(StoredKeys::kFirstTimeComing) != 0) return;
+    Prefs().SetInt(StoredKeys::kFirstTimeComing, 1);
     setTotalEarnedCoins(temp);
 }
 
 void StoreScriptHandler::setTotalEarnedCoins(int temp) {
     totalEarnedCoins = temp;
-    Prefs().SetInt("TotalCoinsEarned", temp);
+    Prefs().SetInt(StoredKeys::kTotalCoinsEarned, temp);
 }
 
 int StoreScriptHandler::getTotalEarnedCoins() {
-    totalEarnedCoins = Prefs().GetInt("TotalCoinsEarned");
+    totalEarnedCoins = Prefs().GetInt(StoredKeys::kTotalCoinsEarned);
     return totalEarnedCoins;
 }
 

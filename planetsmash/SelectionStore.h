@@ -16,6 +16,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/StoredKeys.h"
+#include "gamekit/SingleInstance.h"
 
 namespace sandsmash {
 
@@ -23,8 +25,7 @@ namespace ui {
 class Text;
 }
 
-inline constexpr const char* kUnlockedPlayerKey = "UnlockedPlayer";
-inline constexpr const char* kCurrentSelectedPlayerKey = "currentSelectedPlayer";
+inline constexpr const char* kCurrentSelectedPlayerKey = StoredKeys::kCurrentSelectedPlayer;
 
 class SelectionStoreHandlerKosmar : public Component {
 public:
@@ -49,7 +50,7 @@ public:
     void selectedPlayerKosmar();
     void BackBtn();
 
-    static std::string UnlockKey(int planet) { return kUnlockedPlayerKey + std::to_string(planet); }
+    static std::string UnlockKey(int planet) { return StoredKeys::PlanetUnlocked(planet); }
 
     const char* TypeName() const override { return "SelectionStoreHandlerKosmar"; }
     void DumpFields(nlohmann::json& out) const override;
@@ -60,16 +61,13 @@ private:
     void PlayClick();
 };
 
-class StoreScriptHandler : public Component {
+class StoreScriptHandler : public kit::SingleInstance<StoreScriptHandler, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<StoreScriptHandler> storeScript;
+    static inline Handle<StoreScriptHandler>& storeScript = instance;  // the ledger's own name for it
 
     int totalEarnedCoins = 0;
     std::vector<int> rewardPerLevels;
     std::vector<int> costOfProduct;
-
-    void Awake() override;
-    void OnDestroy() override;
 
     void firstTimeComing(int temp);
     void setTotalEarnedCoins(int temp);
