@@ -28,6 +28,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
+#include "engine/services/Http.h"
 #include "engine/services/OsServices.h"
 #include "engine/services/Services.h"
 #include "engine/services/Settings.h"
@@ -160,7 +161,7 @@ bool AppRun::Start() {
     if (!o.headless) Audio::Open();
     if (o.headless)
         Application::SetOpener([](const std::string& address) {
-            Log::Info("Headless run: not opening %s", address.c_str());
+            Log::Info("Headless run: not opening %s", http::Shown(address).c_str());
             return true;
         });
 

@@ -53,7 +53,7 @@ void AnalyticsClient::Open(const std::string& dataDir, const AnalyticsSettings& 
             uploading_ = true;
         else
             Log::Error("Analytics endpoint %s is not an http or https address; events stay in the local queue",
-                       http::Redacted(settings.endpoint).c_str());
+                       http::Shown(settings.endpoint).c_str());
     }
     stop_ = false;
     cancel_ = false;

@@ -26,11 +26,12 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->tooLarge || t->response->body.size() + n > t->request->maxResponseBytes) {
-        // Kept reading (the status may still matter) but not kept; the timeout bounds it.
+    if (t->response->body.size() + n > t->request->maxResponseBytes) {
+        // Nothing past the cap is wanted and the status is known by now: the
+        // transfer ends here (CURLE_WRITE_ERROR) rather than at the timeout.
         t->tooLarge = true;
         t->response->body.clear();
-        return n;
+        return 0;
     }
     t->response->body.append(data, n);
     return n;
@@ -95,6 +96,8 @@ Response Perform(const Request& request, const std::atomic<bool>* cancel) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min(request.connectTimeoutSeconds, request.timeoutSeconds) * 1000));
+    // An answer that announces a larger size ends before its body.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -132,11 +135,15 @@ Response Perform(const Request& request, const std::atomic<bool>* cancel) {
         if (!finished) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
 
+    // Ended at the size cap: an answer all the same, only without its body.
+    const bool overCap =
+        (transfer.tooLarge && result == CURLE_WRITE_ERROR) || result == CURLE_FILESIZE_EXCEEDED;
     if (response.canceled) {
         response.error = "canceled";
-    } else if (result == CURLE_OK) {
+    } else if (result == CURLE_OK || overCap) {
         response.received = true;
-        response.bodyTooLarge = transfer.tooLarge;
+        response.bodyTooLarge = overCap || transfer.tooLarge;
+        if (response.bodyTooLarge) response.body.clear();
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
         response.timedOut = result == CURLE_OPERATION_TIMEDOUT;

@@ -46,6 +46,9 @@ Response Perform(const Request& request, const std::atomic<bool>* cancel = nullp
 std::string Scheme(const std::string& url);
 // The address without credentials, query or fragment, for log lines.
 std::string Redacted(const std::string& url);
+// An address as every log line shows it: redacted, then escaped and bounded
+// like any other outside text (LogField).
+std::string Shown(const std::string& url);
 // Whether `scheme` is one of a comma-separated protocol list ("http,https").
 bool ProtocolAllowed(const std::string& protocols, const std::string& scheme);
 // A Retry-After value in seconds from `now`: delta-seconds or an HTTP date

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/Log.h"
 #include "engine/services/Http.h"
 
 namespace sandsmash::http {
@@ -31,6 +32,8 @@ std::string Redacted(const std::string& url) {
     }
     return u;
 }
+
+std::string Shown(const std::string& url) { return LogField(Redacted(url)); }
 
 bool ProtocolAllowed(const std::string& protocols, const std::string& scheme) {
     if (scheme.empty()) return false;

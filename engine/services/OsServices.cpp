@@ -66,7 +66,7 @@ bool SystemOpen(const std::string& address) {
     int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        Log::Error("Cannot open %s: xdg-open could not be started (%s)", LogField(http::Redacted(address)).c_str(),
+        Log::Error("Cannot open %s: xdg-open could not be started (%s)", http::Shown(address).c_str(),
                    std::strerror(rc));
         return false;
     }
@@ -103,7 +103,7 @@ bool OpenURL(const std::string& address) {
         return false;
     }
     // Query strings and user names may carry personal data: the log shows neither.
-    Log::Info("Opening %s", LogField(http::Redacted(address)).c_str());
+    Log::Info("Opening %s", http::Shown(address).c_str());
     if (auto& opener = Opener()) return opener(address);
     return SystemOpen(address);
 }

@@ -391,7 +391,7 @@ void RemoteConfigClient::DoFetch(const Task& task, std::chrono::seconds cacheExp
     }
 
     std::string scheme = http::Scheme(settings_.url);
-    std::string shown = http::Redacted(settings_.url);
+    std::string shown = http::Shown(settings_.url);
     if (scheme != "http" && scheme != "https" && scheme != "file") {
         Log::Warning("Remote config address \"%s\" is not an http, https or file address", shown.c_str());
         fail(FetchFailureReason::Error);

@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Png.h"
+#include "engine/services/OsServices.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash::testing {
@@ -68,6 +69,32 @@ const char* kReplay =
     "wait 0.05\n"
     "up\n"
     "wait 0.1\n";
+
+// A headless run opens no page, and its line shows the address as every other
+// line does: no user name, password or query, controls escaped, bounded.
+TEST_F(ProgramTest, TheHeadlessOpenerLogsTheAddressRedactedAndEscaped) {
+    AppOptions o;
+    o.frames = 2;
+    o.headless = true;
+    o.dataDir = temp.File("data");
+    const int status = RunApp(o, [](Engine& e) {
+        e.AddScene("Opens", [](SceneBuild&) {
+            Application::OpenURL("https://me:secret@example.com/page\xc2\x9b" "2J" + std::string(3000, 'a') + "?token=abc");
+        });
+    });
+    EXPECT_EQ(status, 0);
+    int headless = 0;
+    for (const auto& line : log->Lines()) {
+        EXPECT_EQ(line.text.find("secret"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("token"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("\xc2\x9b"), std::string::npos) << line.text;
+        if (line.text.rfind("Headless run: not opening https://example.com/page\\u009b2Jaaa", 0) == 0) {
+            ++headless;
+            EXPECT_LT(line.text.size(), 300u);
+        }
+    }
+    EXPECT_EQ(headless, 1);
+}
 
 TEST_F(ProgramTest, ReplayRunTwiceGivesTheSameSceneDump) {
     WriteFile(temp.File("r.replay"), kReplay);

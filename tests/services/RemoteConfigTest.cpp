@@ -124,6 +124,21 @@ TEST_F(RemoteConfigTest, UnsupportedSchemeFailsWithoutTransfer) {
     EXPECT_EQ(client.Info().lastFetchFailureReason, FetchFailureReason::Error);
 }
 
+// The configured address is outside text: its line shows it redacted, escaped and bounded.
+TEST_F(RemoteConfigTest, TheConfiguredAddressIsLoggedRedactedAndEscaped) {
+    RemoteConfigClient client(Data(), At("ftp://me:secret@127.0.0.1/rc\x1b[2J\n[error] forged" + std::string(3000, 'a') +
+                                         "?token=abc"));
+    ASSERT_TRUE(client.FetchAsync(0s).Wait(5));
+    const auto warnings = log->Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings[0];
+    EXPECT_EQ(w.rfind("Remote config address \"ftp://127.0.0.1/rc\\x1b[2J\\n[error] forged", 0), 0u) << w;
+    EXPECT_EQ(w.find("secret"), std::string::npos);
+    EXPECT_EQ(w.find("token"), std::string::npos);
+    EXPECT_EQ(w.find_first_of("\x1b\n"), std::string::npos);
+    EXPECT_LT(w.size(), 300u);
+}
+
 TEST_F(RemoteConfigTest, ActivatedValuesAreActiveInTheNextRun) {
     std::ofstream(temp->File("rc.json")) << R"({"entries": {"IsAdsEnableGoogle_Version5": "false"}})";
     {
