@@ -546,9 +546,10 @@ async function runViewport(browser, server, vp, opts, report) {
         await finger.tap(await waitForUi(page, 'PlayButton'));
         await waitForScreen(page, 'ModeSelection', 20000);
         await finger.tap(await waitForUi(page, g.card));
+        // (Sand ball's "Loader" scene only passes on to its level.)
         const scene = await waitFor(`a game scene after tapping ${g.card}`, 20000, async () => {
           const s = await Hooks.sceneName(page);
-          return { ok: s !== 'ModeSelection' && s !== '', value: s, detail: JSON.stringify(s) };
+          return { ok: s !== 'ModeSelection' && s !== '' && s !== 'Loader', value: s, detail: JSON.stringify(s) };
         });
         await waitForScreen(page, scene, 20000);
         const ad = await closeAdIfShown(page, finger);

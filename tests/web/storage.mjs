@@ -156,7 +156,7 @@ try {
   const backContext = await newContext(browser, PHONE, { serviceWorkers: 'block' });
   const C = await gamePage(backContext);
   await list.check('the back gesture goes to the previous screen, and leaves the page only from the main menu', () => C.page, async () => {
-    const before = `${server.url}manifest.webmanifest`;
+    const before = 'data:text/html,<title>before</title><link rel="icon" href="data:,">';
     await C.page.goto(before, { waitUntil: 'load', timeout: 30000 });
     await C.page.goto(server.url, { waitUntil: 'load', timeout: 60000 });
     await C.started();
@@ -169,7 +169,7 @@ try {
     if (C.page.url() !== server.url) throw new Error(`the page went to ${C.page.url()}`);
     await sleep(300);
     await C.page.goBack({ timeout: 10000 }).catch(() => null);
-    await waitFor('the page to be left', 10000, async () => C.page.url() === before);
+    await waitFor('the page to be left', 10000, async () => C.page.url().startsWith('data:'));
     return 'mode selection -> main menu on the page; from the main menu back to the page before';
   });
   A.errors.push(...C.errors);
