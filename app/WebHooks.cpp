@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/App.h"
@@ -57,6 +58,28 @@ EMSCRIPTEN_KEEPALIVE int sandsmash_back() {
 EMSCRIPTEN_KEEPALIVE int sandsmash_main_menu_showing() {
     AppRun* run = AppRun::current();
     return run && run->engine() && BackNavigation::MainMenuShowing() ? 1 : 0;
+}
+
+// The smallest control and text on show, in CSS pixels, as JSON:
+// {"ratio":R,"control":NAME,"controlWidth":W,"controlHeight":H,"controls":N,
+//  "text":NAME,"textPixels":P,"texts":N}.
+EMSCRIPTEN_KEEPALIVE const char* sandsmash_ui_minimums() {
+    static std::string json;
+    AppRun* run = AppRun::current();
+    Engine* engine = run ? run->engine() : nullptr;
+    if (!engine) return "{}";
+    const UiMinimums m = MeasureUi(*engine);
+    const float r = Screen::pixelRatio() > 0 ? Screen::pixelRatio() : 1.0f;
+    nlohmann::json j = {{"ratio", r},
+                        {"control", m.control},
+                        {"controlWidth", m.controlWidth / r},
+                        {"controlHeight", m.controlHeight / r},
+                        {"controls", m.controls},
+                        {"text", m.text},
+                        {"textPixels", m.textPixels / r},
+                        {"texts", m.texts}};
+    json = j.dump();
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int sandsmash_frame_count() {

@@ -145,6 +145,10 @@ const Hooks = {
   frameCount(page) {
     return page.evaluate(() => globalThis.Module.ccall('sandsmash_frame_count', 'number', [], []));
   },
+  // The smallest control and text on show, in CSS pixels (see app/WebHooks.cpp).
+  uiMinimums(page) {
+    return page.evaluate(() => JSON.parse(globalThis.Module.ccall('sandsmash_ui_minimums', 'string', [], [])));
+  },
   // Centre of a named UI element in page CSS pixels, or null.
   findUi(page, name) {
     return page.evaluate((name) => {
@@ -261,6 +265,7 @@ class Finger {
 async function runViewport(browser, server, vp, opts, report) {
   const results = [];
   const figures = {};
+  const sizes = [];  // the smallest control and text of the screens passed on the way
   const consoleLines = [];
   const errors = [];
   const allowedSeen = [];
@@ -411,6 +416,7 @@ async function runViewport(browser, server, vp, opts, report) {
     await waitForUi(page, 'FallingSandCard');
     await sleep(300);
     await screenshot('mode-selection');
+    sizes.push({ where: 'mode selection', ...(await Hooks.uiMinimums(page)) });
     return `tapped PlayButton at (${p.x.toFixed(0)}, ${p.y.toFixed(0)})`;
   });
 
@@ -419,6 +425,8 @@ async function runViewport(browser, server, vp, opts, report) {
     await finger.tap(p);
     await waitForScreen(page, 'FallingSand', 20000);
     const ad = await closeAdIfShown(page, finger);
+    await waitForUi(page, 'WallButton');
+    sizes.push({ where: 'the sandbox', ...(await Hooks.uiMinimums(page)) });
     // Wall stays where it is painted (sand would fall away from the stroke).
     await finger.tap(await waitForUi(page, 'WallButton'));
     await sleep(500);
@@ -450,6 +458,23 @@ async function runViewport(browser, server, vp, opts, report) {
       throw new Error(`only ${(share * 100).toFixed(0)} % of the columns along the stroke changed (need 60 %); see ${lastShot}`);
     }
     return `${ad ? `${ad}; ` : ''}${(share * 100).toFixed(0)} % of the columns along the stroke changed, ${(region * 100).toFixed(1)} % of the band's pixels`;
+  });
+
+  // On a phone (ratio 2 or more) every control a player can press is at least
+  // 44 CSS px both ways and every text at least 12 CSS px; the page's own ratio sizes the UI.
+  await step('controls fit a thumb and texts can be read (mode selection, sandbox)', async () => {
+    if (sizes.length === 0) throw new Error('no screen was measured (an earlier step failed)');
+    const lines = [];
+    for (const m of sizes) {
+      if (!m.controls || !m.texts) throw new Error(`${m.where}: no control or text on show`);
+      const short = Math.min(m.controlWidth, m.controlHeight);
+      lines.push(`${m.where}: smallest control ${m.control} ${m.controlWidth.toFixed(0)}x${m.controlHeight.toFixed(0)}, ` +
+                 `smallest text ${m.textPixels.toFixed(1)} px (${m.text})`);
+      if (Math.abs(m.ratio - vp.scale) > 0.01) throw new Error(`${m.where}: the game sizes for ratio ${m.ratio}, the page has ${vp.scale}`);
+      if (vp.scale >= 2 && short < 44 - 0.5) throw new Error(`${m.where}: ${m.control} is ${m.controlWidth.toFixed(1)}x${m.controlHeight.toFixed(1)} CSS px (need 44)`);
+      if (vp.scale >= 2 && m.textPixels < 12 - 0.5) throw new Error(`${m.where}: ${m.text} is ${m.textPixels.toFixed(1)} CSS px (need 12)`);
+    }
+    return lines.join('; ');
   });
 
   if (vp.measure) {
