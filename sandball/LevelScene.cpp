@@ -698,6 +698,14 @@ void LevelCamera::LateUpdate() {
     const float distance = 10;
     const float height = full * (1 - band / h);
     cam->fieldOfView = std::clamp(2 * std::atan(height / 2 / distance) * 180.0f / 3.14159265f, 20.0f, 100.0f);
+    // Under a follower, the lens goes down by up to half the band (the picture the
+    // whole screen showed), as far as the level's top stays in view at the start.
+    if (gameObject()->parent()) {
+        const float room = startY + height / 2 - (topY + topMargin);
+        const float shift = std::clamp(room, 0.0f, full * band / h / 2);
+        transform().localPosition = {0, -shift, 0};
+        lensShift = shift;
+    }
     // The bar fills the band; the dig area ends where it starts.
     if (ui::RectTransform* b = bar.Get()) {
         const ui::Canvas* canvas = b->canvas();
@@ -712,6 +720,7 @@ void LevelCamera::DumpFields(nlohmann::json& out) const {
     out["viewWidth"] = viewWidth;
     out["playWidth"] = playWidth;
     out["bandPixels"] = bandPixels;
+    out["lensShift"] = lensShift;
 }
 
 void LevelStarter::Start() {
@@ -914,17 +923,22 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     auto* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
     gm->level = buildIndex;
 
+    // The follower moves "Main Camera"; the lens under it draws, lowered a little
+    // when the top bar takes a band (LevelCamera), so the level keeps its place.
     GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
     camGo->transform.localPosition = {0, def.cameraY, -10};
-    auto* cam = camGo->AddComponent<Camera>();
+    GameObject* lens = GameObject::Create("Lens", camGo);
+    lens->tag = "MainCamera";
+    auto* cam = lens->AddComponent<Camera>();
     cam->orthographic = false;
     cam->fieldOfView = 60;
     cam->nearClipPlane = 1;
     cam->farClipPlane = 60;
     cam->backgroundColor = def.theme.bg.empty() ? Theme::bgTop : def.theme.bg.front();
-    auto* fit = camGo->AddComponent<LevelCamera>();
+    auto* fit = lens->AddComponent<LevelCamera>();
     fit->viewWidth = def.PlayWidth() + 2 * kWallThickness + 0.2f;
+    fit->startY = def.cameraY;
+    fit->topY = def.Top();
     auto* follow = camGo->AddComponent<CameraController>();
     follow->offset = def.cameraOffset;
     MeshObject("Background", camGo, looks.cube, looks.bg, {0, 0, 22}, {60, 80, 0.1f});

@@ -54,7 +54,9 @@ struct DigTutorial {
 // camera at z = -10 looking at the level's plane), and keeps the top bar's
 // controls off the level: where any of them stands over the play columns, the
 // camera draws only below the lowest of them (the band above gets the bar's
-// background and takes no digging). The scale stays that of the whole screen.
+// background and takes no digging). The scale stays that of the whole screen,
+// and on a camera under the follower it draws up to half the band lower, as far
+// as the level's top stays in view.
 class LevelCamera : public Component {
 public:
     float viewWidth = 7;   // world units across at the level's plane
@@ -65,6 +67,10 @@ public:
     Handle<ui::RectTransform> digArea;           // the "Player Input" area, kept below the band
     float margin = 16;                           // UI units under the lowest control
     float bandPixels = 0;                        // the band's height, last frame
+    float startY = 0;                            // the follower's height at the start
+    float topY = 3;                              // the level's top (world y)
+    float topMargin = 0.35f;                     // world units kept above it in view
+    float lensShift = 0;                         // how far below the follower this camera draws
     void LateUpdate() override;
     const char* TypeName() const override { return "LevelCamera"; }
     void DumpFields(nlohmann::json& out) const override;

@@ -212,8 +212,9 @@ export async function runGames(browser, url, vp, outDir) {
     await closeAd();
     await frames(10);
     const before = await shot('sandball-start');
-    // Level 1's sand is a block over the cup: straight down the middle.
-    const r = await played(before, () => F.stroke(px(0.5, 0.2), px(0.5, 0.62), 25), 20, area(0.1, 0.9), 0.05);
+    // Level 1's sand is a block over the cup, drawn below the top bar: straight
+    // down the middle from the ball bowl through the bottom.
+    const r = await played(before, () => F.stroke(px(0.5, 0.33), px(0.5, 0.76), 25), 20, area(0.1, 0.9), 0.05);
     const won = await waitFor('the level to be won (NextButton)', 30000, () => H.ui('NextButton')).then(() => true, () => false);
     await shot('sandball-end');
     if (!won) throw new Error(`the level was not won within 30 s of the stroke; ${r.message}`);
