@@ -12,8 +12,9 @@
 // ParticleLogic component is the world plus the engine's hooks (registry,
 // sprite, frame timing). Other code (the brush, the contour builder) reads the
 // public fields and changes cells only through CreateParticle and
-// DeleteParticle. Nothing here allocates after Setup; the step is
-// single-threaded and in a fixed scan order.
+// DeleteParticle. Nothing here allocates after Setup (or UseParallel); in the
+// exact mode (the default) the step is single-threaded and in a fixed scan
+// order, the parallel mode is described at UseParallel.
 //
 // Material settings are read-only at run time: the drawing keeps the colour of
 // a cell that has not changed since it was drawn (every change of a cell flags
@@ -47,8 +48,8 @@ struct SimpleStep;
 class ParticleWorld {
 public:
     ParticleWorld() = default;
-    // Not copied: its random source may be its own member.
     virtual ~ParticleWorld() = default;
+    // Not copied: its random source may be its own member.
     ParticleWorld(const ParticleWorld&) = delete;
     ParticleWorld& operator=(const ParticleWorld&) = delete;
 
@@ -113,10 +114,11 @@ public:
     // passes over a checkerboard of 2x2-chunk groups, so that no two groups of
     // one pass are less than two chunks apart: a group's particles reach only
     // its own chunks and the ring around them, which no other group of the pass
-    // touches. Within a group the chunks go bottom row first, left to right,
-    // each scanned bottom-up and drawing from its own stream, seeded from
-    // `seed`, the step number and the chunk's position; so the world is the
-    // same for any number of threads. The rules are the same rules; only the
+    // touches. Within a group the bottom row of chunks goes first; a row of
+    // chunks is scanned cell row by cell row across its chunks (left, then
+    // right), each chunk drawing from its own stream, seeded from `seed`, the
+    // step number and the chunk's position; so the world is the same for any
+    // number of threads. The drawing runs on the pool too. The rules are the same rules; only the
     // order, the random streams and two limits differ: a sideways slide stops
     // after chunkWidth cells, and a sleeping chunk is passed whole. False (and
     // exact mode kept) when the world cannot be stepped.
