@@ -11,6 +11,56 @@ namespace sandsmash {
 
 // Callbacks hold a handle, not `this`: a load may complete after the controller is gone.
 
+namespace {
+
+// The body both controllers share, over their ad type: each keeps two units'
+// ads in slots, loads a unit again after its ad closed or failed to open, and
+// loads both one after the other on start and after a miss.
+
+template <class C, class Ad>
+void DestroyUnit(std::shared_ptr<Ad>& slot) {
+    if (slot) {
+        slot->Destroy();
+        slot.reset();
+    }
+}
+
+template <class C, class Ad>
+void LoadUnit(C* controller, const std::string& unit, std::shared_ptr<Ad> C::*slot,
+              void (C::*registerHandlers)(const std::shared_ptr<Ad>&)) {
+    DestroyUnit<C>(controller->*slot);
+    Handle<C> self = controller;
+    Ad::Load(unit, ads::AdRequest{},
+             [self, slot, registerHandlers](std::shared_ptr<Ad> ad, const ads::LoadAdError* error) {
+                 C* c = self.Get();
+                 if (!c || error || !ad) return;
+                 c->*slot = ad;
+                 (c->*registerHandlers)(ad);
+             });
+}
+
+template <class C, class Ad>
+void ReloadWhenDone(C* controller, const std::shared_ptr<Ad>& ad, void (C::*reload)()) {
+    Handle<C> self = controller;
+    ad->OnAdFullScreenContentClosed.AddListener([self, reload] {
+        if (C* c = self.Get()) (c->*reload)();
+    });
+    ad->OnAdFullScreenContentFailed.AddListener([self, reload](const ads::AdError&) {
+        if (C* c = self.Get()) (c->*reload)();
+    });
+}
+
+// Runs as the controller's routine, so it ends with the controller.
+template <class C>
+Routine LoadBothUnits(C* c, double firstWait, double secondWait) {
+    co_await Wait(firstWait);
+    c->LoadAd_High();
+    co_await Wait(secondWait);
+    c->LoadAd_Medium();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- interstitial
 
 InterstitialAdController::InterstitialAdController()
@@ -27,68 +77,29 @@ void InterstitialAdController::OnDestroy() {
 
 Routine InterstitialAdController::Opening() {
     DontDestroyOnLoad(gameObject());
-    co_await Wait(2.0);
-    LoadAd_High();
-    co_await Wait(0.5);
-    LoadAd_Medium();
+    return LoadBothUnits(this, 2.0, 0.5);
 }
 
-void InterstitialAdController::DestroyAd_High() {
-    if (_interstitialAd_High) {
-        _interstitialAd_High->Destroy();
-        _interstitialAd_High.reset();
-    }
-}
+void InterstitialAdController::DestroyAd_High() { DestroyUnit<InterstitialAdController>(_interstitialAd_High); }
 
-void InterstitialAdController::DestroyAd_Medium() {
-    if (_interstitialAd_Medium) {
-        _interstitialAd_Medium->Destroy();
-        _interstitialAd_Medium.reset();
-    }
-}
+void InterstitialAdController::DestroyAd_Medium() { DestroyUnit<InterstitialAdController>(_interstitialAd_Medium); }
 
 void InterstitialAdController::LoadAd_High() {
-    if (_interstitialAd_High) DestroyAd_High();
-    Handle<InterstitialAdController> self = this;
-    ads::InterstitialAd::Load(_adUnitId_High, ads::AdRequest{},
-                              [self](std::shared_ptr<ads::InterstitialAd> ad, const ads::LoadAdError* error) {
-                                  auto* c = self.Get();
-                                  if (!c || error || !ad) return;
-                                  c->_interstitialAd_High = ad;
-                                  c->RegisterEventHandlers_High(ad);
-                              });
+    LoadUnit(this, _adUnitId_High, &InterstitialAdController::_interstitialAd_High,
+             &InterstitialAdController::RegisterEventHandlers_High);
 }
 
 void InterstitialAdController::LoadAd_Medium() {
-    if (_interstitialAd_Medium) DestroyAd_Medium();
-    Handle<InterstitialAdController> self = this;
-    ads::InterstitialAd::Load(_adUnitId_Medium, ads::AdRequest{},
-                              [self](std::shared_ptr<ads::InterstitialAd> ad, const ads::LoadAdError* error) {
-                                  auto* c = self.Get();
-                                  if (!c || error || !ad) return;
-                                  c->_interstitialAd_Medium = ad;
-                                  c->RegisterEventHandlers_Medium(ad);
-                              });
+    LoadUnit(this, _adUnitId_Medium, &InterstitialAdController::_interstitialAd_Medium,
+             &InterstitialAdController::RegisterEventHandlers_Medium);
 }
 
 void InterstitialAdController::RegisterEventHandlers_High(const std::shared_ptr<ads::InterstitialAd>& ad) {
-    Handle<InterstitialAdController> self = this;
-    ad->OnAdFullScreenContentClosed.AddListener([self] {
-        if (auto* c = self.Get()) c->LoadAd_High();
-    });
-    ad->OnAdFullScreenContentFailed.AddListener([self](const ads::AdError&) {
-        if (auto* c = self.Get()) c->LoadAd_High();
-    });
+    ReloadWhenDone(this, ad, &InterstitialAdController::LoadAd_High);
 }
 
 void InterstitialAdController::RegisterEventHandlers_Medium(const std::shared_ptr<ads::InterstitialAd>& ad) {
-    Handle<InterstitialAdController> self = this;
-    ad->OnAdFullScreenContentClosed.AddListener([self] {
-        if (auto* c = self.Get()) c->LoadAd_Medium();
-    });
-    ad->OnAdFullScreenContentFailed.AddListener([self](const ads::AdError&) {
-        if (auto* c = self.Get()) c->LoadAd_Medium();
-    });
+    ReloadWhenDone(this, ad, &InterstitialAdController::LoadAd_Medium);
 }
 
 void InterstitialAdController::ShowAd() {
@@ -104,12 +115,7 @@ void InterstitialAdController::ShowAd() {
     }
 }
 
-Routine InterstitialAdController::ReloadAgain() {
-    co_await Wait(1.0);
-    LoadAd_High();
-    co_await Wait(1.0);
-    LoadAd_Medium();
-}
+Routine InterstitialAdController::ReloadAgain() { return LoadBothUnits(this, 1.0, 1.0); }
 
 // ---------------------------------------------------------------- rewarded
 
@@ -127,48 +133,21 @@ void RewardedAdController::OnDestroy() {
 
 Routine RewardedAdController::Opening() {
     DontDestroyOnLoad(gameObject());
-    co_await Wait(3.0);
-    LoadAd_High();
-    co_await Wait(0.5);
-    LoadAd_Medium();
+    return LoadBothUnits(this, 3.0, 0.5);
 }
 
-void RewardedAdController::DestroyAd_High() {
-    if (_rewardedAd_High) {
-        _rewardedAd_High->Destroy();
-        _rewardedAd_High.reset();
-    }
-}
+void RewardedAdController::DestroyAd_High() { DestroyUnit<RewardedAdController>(_rewardedAd_High); }
 
-void RewardedAdController::DestroyAd_Medium() {
-    if (_rewardedAd_Medium) {
-        _rewardedAd_Medium->Destroy();
-        _rewardedAd_Medium.reset();
-    }
-}
+void RewardedAdController::DestroyAd_Medium() { DestroyUnit<RewardedAdController>(_rewardedAd_Medium); }
 
 void RewardedAdController::LoadAd_High() {
-    if (_rewardedAd_High) DestroyAd_High();
-    Handle<RewardedAdController> self = this;
-    ads::RewardedAd::Load(_adUnitId_High, ads::AdRequest{},
-                          [self](std::shared_ptr<ads::RewardedAd> ad, const ads::LoadAdError* error) {
-                              auto* c = self.Get();
-                              if (!c || error || !ad) return;
-                              c->_rewardedAd_High = ad;
-                              c->RegisterEventHandlers_High(ad);
-                          });
+    LoadUnit(this, _adUnitId_High, &RewardedAdController::_rewardedAd_High,
+             &RewardedAdController::RegisterEventHandlers_High);
 }
 
 void RewardedAdController::LoadAd_Medium() {
-    if (_rewardedAd_Medium) DestroyAd_Medium();
-    Handle<RewardedAdController> self = this;
-    ads::RewardedAd::Load(_adUnitId_Medium, ads::AdRequest{},
-                          [self](std::shared_ptr<ads::RewardedAd> ad, const ads::LoadAdError* error) {
-                              auto* c = self.Get();
-                              if (!c || error || !ad) return;
-                              c->_rewardedAd_Medium = ad;
-                              c->RegisterEventHandlers_Medium(ad);
-                          });
+    LoadUnit(this, _adUnitId_Medium, &RewardedAdController::_rewardedAd_Medium,
+             &RewardedAdController::RegisterEventHandlers_Medium);
 }
 
 namespace {
@@ -178,25 +157,13 @@ void LogPaid(const ads::AdValue& v) {
 }  // namespace
 
 void RewardedAdController::RegisterEventHandlers_High(const std::shared_ptr<ads::RewardedAd>& ad) {
-    Handle<RewardedAdController> self = this;
     ad->OnAdPaid.AddListener(LogPaid);
-    ad->OnAdFullScreenContentClosed.AddListener([self] {
-        if (auto* c = self.Get()) c->LoadAd_High();
-    });
-    ad->OnAdFullScreenContentFailed.AddListener([self](const ads::AdError&) {
-        if (auto* c = self.Get()) c->LoadAd_High();
-    });
+    ReloadWhenDone(this, ad, &RewardedAdController::LoadAd_High);
 }
 
 void RewardedAdController::RegisterEventHandlers_Medium(const std::shared_ptr<ads::RewardedAd>& ad) {
-    Handle<RewardedAdController> self = this;
     ad->OnAdPaid.AddListener(LogPaid);
-    ad->OnAdFullScreenContentClosed.AddListener([self] {
-        if (auto* c = self.Get()) c->LoadAd_Medium();
-    });
-    ad->OnAdFullScreenContentFailed.AddListener([self](const ads::AdError&) {
-        if (auto* c = self.Get()) c->LoadAd_Medium();
-    });
+    ReloadWhenDone(this, ad, &RewardedAdController::LoadAd_Medium);
 }
 
 void RewardedAdController::ShowAd() {
@@ -216,12 +183,7 @@ void RewardedAdController::ShowAd() {
     }
 }
 
-Routine RewardedAdController::ReloadAgain() {
-    co_await Wait(1.0);
-    LoadAd_High();
-    co_await Wait(1.0);
-    LoadAd_Medium();
-}
+Routine RewardedAdController::ReloadAgain() { return LoadBothUnits(this, 1.0, 1.0); }
 
 void RewardedAdController::CompleteMethod(bool val) {
     if (val) OnRewardedGiven.Invoke();
