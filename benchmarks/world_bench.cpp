@@ -1,14 +1,17 @@
 // Saving and loading a sandbox world of the phone's size (200 x 300 cells), as
 // the gallery does: encode (and the whole-or-nothing file write), decode, and
 // the full load (read, decode, replace the grid, redraw the whole picture).
-// The load must stay within 5 ms.
+// The load must stay within 5 ms. Opening the gallery with eight slots of the
+// largest world must stay within 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/Random.h"
+#include "sandbox/SandboxGallery.h"
 #include "sandbox/WorldFile.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/SandWorld.h"
@@ -81,6 +84,75 @@ void BM_LoadWorld200x300(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadWorldFile(f.path, *f.logic, error));
 }
 BENCHMARK(BM_LoadWorld200x300)->Unit(benchmark::kMillisecond);
+
+// Eight slots holding about the largest world the format allows, busy everywhere.
+struct Gallery {
+    std::shared_ptr<MaterialLibrary> library = MaterialLibrary::LoadDefault();
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "sandsmash-bench-gallery";
+    std::vector<std::string> slots;
+
+    Gallery() {
+        SandWorldDef def;
+        // The most cells the format allows in whole chunks of 25: 2025 x 1025.
+        def.simWidth = 2025;
+        def.simHeight = 1025;
+        def.materials = library->ListWithout("Air");
+        def.air = library->Find("Air");
+        def.library = library;
+        auto world = MakeParticleWorld(def, 5);
+        const char* mix[] = {"Sand", "Water", "Sand", "Solid", "Tree", "Water", "Smoke"};
+        for (int y = 0; y < def.simHeight; ++y)
+            for (int x = 0; x < def.simWidth; ++x)
+                if ((x * 7 + y * 3) % 5) world->CreateParticle(library->Find(mix[(x / 7 + y / 5) % 7])->type, x, y);
+        for (int i = 0; i < 3; ++i) world->ParticlePhysicsStep();
+        std::filesystem::create_directories(folder);
+        std::string error;
+        for (int i = 1; i <= 8; ++i) {
+            slots.push_back((folder / ("slot" + std::to_string(i) + ".world")).string());
+            SaveWorldFile(slots.back(), *world, 1700000000 + i, error);
+        }
+    }
+    ~Gallery() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+Gallery& SharedGallery() {
+    static Gallery g;
+    return g;
+}
+
+// What opening the gallery reads and makes for its eight slots: each file's
+// front (header and thumbnail) and the thumbnail's picture. Target: under 50 ms.
+void BM_OpenGalleryEightLargestWorlds(benchmark::State& state) {
+    Gallery& g = SharedGallery();
+    std::error_code ec;
+    state.counters["fileBytes"] = static_cast<double>(std::filesystem::file_size(g.slots[0], ec));
+    for (auto _ : state) {
+        for (const std::string& slot : g.slots) {
+            WorldPreview preview;
+            std::string error;
+            if (!ReadWorldPreview(slot, preview, error)) state.SkipWithError(error.c_str());
+            benchmark::DoNotOptimize(SandboxGallery::PreviewPicture(preview));
+        }
+    }
+}
+BENCHMARK(BM_OpenGalleryEightLargestWorlds)->Unit(benchmark::kMillisecond);
+
+// For comparison: reading and decoding the eight files whole, as opening the
+// gallery did before the thumbnail moved to the front.
+void BM_ReadEightLargestWorldsWhole(benchmark::State& state) {
+    Gallery& g = SharedGallery();
+    for (auto _ : state) {
+        for (const std::string& slot : g.slots) {
+            WorldSnapshot world;
+            std::string error;
+            benchmark::DoNotOptimize(ReadWorldFile(slot, world, error));
+        }
+    }
+}
+BENCHMARK(BM_ReadEightLargestWorldsWhole)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace sandsmash

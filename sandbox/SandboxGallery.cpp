@@ -1,7 +1,9 @@
 #include "sandbox/SandboxGallery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -9,6 +11,9 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "engine/core/GameObject.h"
@@ -58,13 +63,43 @@ std::string SandboxGallery::SlotPath(int number) const {
     return SlotFolder() + "/slot" + std::to_string(number) + ".world";
 }
 
+int SandboxGallery::RemoveStaleTemporaries() const {
+    // A save writes "slotN.world.tmp-<pid>" and renames it in the same frame, so
+    // one this process left is stale, and so is one of a process that is gone.
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(SlotFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t mark = name.find(".world.tmp-");
+        if (name.rfind("slot", 0) != 0 || mark == std::string::npos) continue;
+        const std::string pid = name.substr(mark + 11);
+        bool stale = true;
+#ifndef __EMSCRIPTEN__
+        // Another program's save in progress is left alone.
+        char* rest = nullptr;
+        const long owner = std::strtol(pid.c_str(), &rest, 10);
+        if (!pid.empty() && *rest == '\0' && owner > 0 && owner != ::getpid() &&
+            (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
+            stale = false;
+#endif
+        std::error_code removeError;
+        if (stale && fs::remove(it->path(), removeError)) {
+            ++removed;
+            Log::Info("Sandbox gallery: removed %s, left by a save that did not finish", LogField(name).c_str());
+        }
+    }
+    return removed;
+}
+
 void SandboxGallery::OpenSave() {
+    RemoveStaleTemporaries();
     if (GameObject* p = panel.Get()) p->SetActive(true);
     SetMode(Mode::Save);
     Say("", false);
 }
 
 void SandboxGallery::OpenLoad() {
+    RemoveStaleTemporaries();
     if (GameObject* p = panel.Get()) p->SetActive(true);
     SetMode(Mode::Load);
     Say("", false);
@@ -222,20 +257,41 @@ void SandboxGallery::Say(const std::string& text, bool error) {
 void SandboxGallery::Refresh() {
     for (int i = 0; i < int(slots.size()) && i < kSlots; ++i) {
         const SlotView& v = slots[i];
-        WorldSnapshot world;
+        WorldPreview preview;
         std::string error;
         const std::string path = SlotPath(i + 1);
         const bool full = Exists(path);
-        const bool ok = full && ReadWorldFile(path, world, error);
+        // The front of the file is enough; only a file of the first version,
+        // which keeps no thumbnail there, is read whole.
+        bool ok = full && ReadWorldPreview(path, preview, error);
+        std::shared_ptr<Image> picture = ok ? PreviewPicture(preview) : nullptr;
+        if (ok && !picture) {
+            WorldSnapshot world;
+            ok = ReadWorldFile(path, world, error);
+            if (ok) picture = Thumbnail(world);
+        }
         if (full && !ok) Log::Warning("Sandbox gallery: %s", error.c_str());
         if (ui::Image* t = v.thumbnail.Get()) {
-            t->sprite = ok ? Shapes::SpriteOf(Thumbnail(world)) : nullptr;
+            t->sprite = ok && picture ? Shapes::SpriteOf(picture) : nullptr;
             t->color = ok ? Rgba::White() : ui::Theme::track;
         }
-        if (ui::Text* d = v.date.Get()) d->text = ok ? DateText(world.savedAt) : full ? "DAMAGED" : "";
+        if (ui::Text* d = v.date.Get()) d->text = ok ? DateText(preview.savedAt) : full ? "DAMAGED" : "";
         if (ui::Text* e = v.empty.Get()) e->gameObject()->SetActive(!ok);
         if (ui::Text* e = v.empty.Get()) e->text = full ? "?" : "EMPTY";
     }
+}
+
+std::shared_ptr<Image> SandboxGallery::PreviewPicture(const WorldPreview& preview) {
+    const int tw = preview.thumbnailWidth, th = preview.thumbnailHeight;
+    if (tw < 1 || th < 1 || preview.thumbnail.size() != size_t(tw) * th) return nullptr;
+    auto image = std::make_shared<Image>(tw, th);
+    image->filterMode = FilterMode::Point;
+    const uint16_t* p = preview.thumbnail.data();
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x, ++p)
+            image->SetPixel(x, y, Rgba{(*p >> 11) / 31.0f, ((*p >> 5) & 63) / 63.0f, (*p & 31) / 31.0f, 1});
+    image->Apply();
+    return image;
 }
 
 std::shared_ptr<Image> SandboxGallery::Thumbnail(const WorldSnapshot& world) const {

@@ -29,6 +29,7 @@ namespace sandsmash {
 class GameObject;
 class ParticleLogic;
 class ParticleObject;
+struct WorldPreview;
 struct WorldSnapshot;
 
 namespace ui {
@@ -79,6 +80,13 @@ public:
     std::string PictureFolder() const;
     // Where the last SHARE wrote its picture (empty before one).
     const std::string& lastPicture() const { return lastPicture_; }
+    // A slot's picture from the thumbnail at the front of its file (null when
+    // the file stores none).
+    static std::shared_ptr<Image> PreviewPicture(const WorldPreview& preview);
+    // Temporary files of saves that never finished (a kill mid-save), removed
+    // when the gallery opens; returns how many went.
+    int RemoveStaleTemporaries() const;
+
     // The world as a picture: cells scaled up crisply under a title strip.
     static std::shared_ptr<Image> WorldPicture(const ParticleLogic& logic, int scale);
 

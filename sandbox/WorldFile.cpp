@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/render/Image.h"
 #include "sandsim/MaterialAssets.h"
 #include "sandsim/ParticleWorld.h"
 
@@ -65,6 +66,7 @@ public:
     explicit Reader(std::string_view data) : data_(data) {}
     bool ok() const { return ok_; }
     size_t left() const { return data_.size() - pos_; }
+    size_t pos() const { return pos_; }
     uint8_t U8() { return static_cast<uint8_t>(Le(1)); }
     uint16_t U16() { return static_cast<uint16_t>(Le(2)); }
     uint32_t U32() { return static_cast<uint32_t>(Le(4)); }
@@ -120,6 +122,62 @@ bool SameState(const WorldSnapshot::Cell& a, const WorldSnapshot::Cell& b) {
            a.totalLifeTime == b.totalLifeTime;
 }
 
+// The preview's part of the file: sizes and time, then (version 2) the
+// thumbnail and the checksum of everything up to it. `in` reads from just
+// after the version, which sits `start` bytes into `bytes`.
+bool ReadFront(Reader& in, std::string_view bytes, size_t start, uint16_t version, WorldPreview& p, int& chunkWidth,
+               int& chunkHeight, std::string& error) {
+    const uint32_t width = in.U32(), height = in.U32(), cw = in.U32(), ch = in.U32();
+    p.savedAt = in.I64();
+    if (!in.ok() || width < 1 || height < 1 || width > kWorldMaxSide || height > kWorldMaxSide ||
+        int64_t(width) * height > kWorldMaxCells || cw < 1 || ch < 1 || cw > width || ch > height) {
+        error = "the world's size is out of range (" + std::to_string(width) + " x " + std::to_string(height) +
+                ", chunks " + std::to_string(cw) + " x " + std::to_string(ch) + ")";
+        return false;
+    }
+    p.width = int(width), p.height = int(height), chunkWidth = int(cw), chunkHeight = int(ch);
+    if (version < 2) return true;
+    const int tw = in.U16(), th = in.U16();
+    const std::string_view pixels = in.Bytes(size_t(2) * tw * th);
+    const size_t end = start + in.pos();
+    const uint32_t sum = in.U32();
+    if (!in.ok()) {
+        error = "the file is truncated";
+        return false;
+    }
+    if (tw > kWorldThumbnailMaxSide || th > kWorldThumbnailMaxSide || (tw == 0) != (th == 0)) {
+        error = "the thumbnail is malformed";
+        return false;
+    }
+    if (Crc32(bytes.substr(0, end)) != sum) {
+        error = "the file is damaged (checksum mismatch)";
+        return false;
+    }
+    p.thumbnailWidth = tw, p.thumbnailHeight = th;
+    p.thumbnail.resize(size_t(tw) * th);
+    for (size_t i = 0; i < p.thumbnail.size(); ++i)
+        p.thumbnail[i] = uint16_t(uint8_t(pixels[2 * i]) | uint8_t(pixels[2 * i + 1]) << 8);
+    return true;
+}
+
+// The thumbnail of what the world's image shows, fitted into the largest side.
+void DrawThumbnail(const ParticleWorld& logic, WorldSnapshot& w) {
+    const Image* picture = logic.texture.get();
+    if (!picture || picture->width() != w.width || picture->height() != w.height) return;
+    const int side = std::max(w.width, w.height);
+    const int tw = side > kWorldThumbnailMaxSide ? std::max(1, w.width * kWorldThumbnailMaxSide / side) : w.width;
+    const int th = side > kWorldThumbnailMaxSide ? std::max(1, w.height * kWorldThumbnailMaxSide / side) : w.height;
+    w.thumbnailWidth = tw, w.thumbnailHeight = th;
+    w.thumbnail.resize(size_t(tw) * th);
+    auto bits = [](float v, int top) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * top)); };
+    uint16_t* out = w.thumbnail.data();
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const Rgba c = picture->GetPixel(x * w.width / tw, y * w.height / th);
+            *out++ = uint16_t(bits(c.r, 31) << 11 | bits(c.g, 63) << 5 | bits(c.b, 31));
+        }
+}
+
 bool ValidName(std::string_view name) {
     if (name.empty()) return false;
     for (unsigned char c : name)
@@ -161,6 +219,7 @@ WorldSnapshot CaptureWorld(const ParticleWorld& logic, int64_t savedAt) {
         c.lifeTime = p.lifeTime;
         c.totalLifeTime = p.totalLifeTime;
     }
+    DrawThumbnail(logic, w);
     return w;
 }
 
@@ -174,6 +233,15 @@ std::string EncodeWorld(const WorldSnapshot& w) {
     out.U32(static_cast<uint32_t>(w.chunkWidth));
     out.U32(static_cast<uint32_t>(w.chunkHeight));
     out.I64(w.savedAt);
+    // The preview: a thumbnail only when it is whole and within bounds.
+    const bool thumb = w.thumbnailWidth > 0 && w.thumbnailHeight > 0 && w.thumbnailWidth <= kWorldThumbnailMaxSide &&
+                       w.thumbnailHeight <= kWorldThumbnailMaxSide &&
+                       w.thumbnail.size() == size_t(w.thumbnailWidth) * w.thumbnailHeight;
+    out.U16(static_cast<uint16_t>(thumb ? w.thumbnailWidth : 0));
+    out.U16(static_cast<uint16_t>(thumb ? w.thumbnailHeight : 0));
+    if (thumb)
+        for (uint16_t px : w.thumbnail) out.U16(px);
+    out.U32(Crc32(out.out));
     out.U8(static_cast<uint8_t>(std::min<size_t>(w.materials.size(), 255)));
     for (size_t i = 0; i < w.materials.size() && i < 255; ++i) {
         const std::string& name = w.materials[i];
@@ -215,7 +283,7 @@ bool DecodeWorld(std::string_view bytes, WorldSnapshot& result, std::string& err
     }
     Reader head(bytes.substr(sizeof kMagic));
     const uint16_t version = head.U16();
-    if (version != kWorldFileVersion) {
+    if (version < 1 || version > kWorldFileVersion) {
         error = "world file version " + std::to_string(version) + " is not supported (this build reads version " +
                 std::to_string(kWorldFileVersion) + ")";
         return false;
@@ -228,15 +296,11 @@ bool DecodeWorld(std::string_view bytes, WorldSnapshot& result, std::string& err
     }
     Reader in(body.substr(sizeof kMagic + 2));
     WorldSnapshot w;
-    const uint32_t width = in.U32(), height = in.U32(), cw = in.U32(), ch = in.U32();
-    w.savedAt = in.I64();
-    if (!in.ok() || width < 1 || height < 1 || width > kWorldMaxSide || height > kWorldMaxSide ||
-        int64_t(width) * height > kWorldMaxCells || cw < 1 || ch < 1 || cw > width || ch > height) {
-        error = "the world's size is out of range (" + std::to_string(width) + " x " + std::to_string(height) +
-                ", chunks " + std::to_string(cw) + " x " + std::to_string(ch) + ")";
-        return false;
-    }
-    w.width = int(width), w.height = int(height), w.chunkWidth = int(cw), w.chunkHeight = int(ch);
+    WorldPreview front;
+    if (!ReadFront(in, body, sizeof kMagic + 2, version, front, w.chunkWidth, w.chunkHeight, error)) return false;
+    w.width = front.width, w.height = front.height, w.savedAt = front.savedAt;
+    w.thumbnailWidth = front.thumbnailWidth, w.thumbnailHeight = front.thumbnailHeight;
+    w.thumbnail = std::move(front.thumbnail);
     const int materials = in.U8();
     for (int i = 0; i < materials && in.ok(); ++i) {
         const std::string_view name = in.Bytes(in.U8());
@@ -303,6 +367,30 @@ bool DecodeWorld(std::string_view bytes, WorldSnapshot& result, std::string& err
         return false;
     }
     result = std::move(w);
+    return true;
+}
+
+bool DecodeWorldPreview(std::string_view bytes, WorldPreview& result, std::string& error) {
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        error = "not a sandbox world file";
+        return false;
+    }
+    Reader in(bytes.substr(sizeof kMagic));
+    const uint16_t version = in.U16();
+    if (!in.ok()) {
+        error = "the file is truncated";
+        return false;
+    }
+    if (version < 1 || version > kWorldFileVersion) {
+        error = "world file version " + std::to_string(version) + " is not supported (this build reads version " +
+                std::to_string(kWorldFileVersion) + ")";
+        return false;
+    }
+    Reader front(bytes.substr(sizeof kMagic + 2));
+    WorldPreview p;
+    int chunkWidth = 0, chunkHeight = 0;
+    if (!ReadFront(front, bytes, sizeof kMagic + 2, version, p, chunkWidth, chunkHeight, error)) return false;
+    result = std::move(p);
     return true;
 }
 
@@ -389,6 +477,24 @@ bool ReadWorldFile(const std::string& path, WorldSnapshot& out, std::string& err
         return false;
     }
     if (!DecodeWorld(bytes, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadWorldPreview(const std::string& path, WorldPreview& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    // Magic, version, header, the largest thumbnail and its checksum.
+    constexpr size_t kFront = 8 + 2 + 16 + 8 + 4 + 2 * kWorldThumbnailMaxSide * kWorldThumbnailMaxSide + 4;
+    std::string bytes(kFront, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (!DecodeWorldPreview(bytes, out, error)) {
         error = path + ": " + error;
         return false;
     }

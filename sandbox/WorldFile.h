@@ -1,9 +1,14 @@
 // Saved sandbox worlds: a small versioned binary format of our own.
 //
 //   "SANDWRLD"  8 bytes        magic
-//   u16         version        1
+//   u16         version        2
 //   u32 x 4     width, height, chunk width, chunk height
 //   i64         saved at       seconds since 1970 (UTC)
+//   u16 x 2     thumbnail width, height (0 x 0: none; each at most 128), then
+//               u16 per thumbnail pixel (r 5, g 6, b 5 bits), rows from the bottom
+//   u32         CRC-32 of everything before it: the preview, read alone when a
+//               gallery shows the file (version 1 files end their front here
+//               without thumbnail and checksum)
 //   u8          n materials, then n x (u8 length, name bytes): the asset names of
 //                               material numbers 1..n (never registry type numbers,
 //                               which change with the material list)
@@ -29,6 +34,14 @@ namespace sandsmash {
 
 class ParticleWorld;
 
+// What a gallery shows of a file, read from its front only.
+struct WorldPreview {
+    int width = 0, height = 0;
+    int64_t savedAt = 0;
+    int thumbnailWidth = 0, thumbnailHeight = 0;
+    std::vector<uint16_t> thumbnail;  // RGB 5:6:5 per pixel, rows from the bottom; empty: none stored
+};
+
 struct WorldSnapshot {
     struct Cell {
         uint8_t material = 0;  // index into `materials` + 1; 0 empty
@@ -43,17 +56,27 @@ struct WorldSnapshot {
     int chunkColumns = 0, chunkRows = 0;
     std::vector<uint8_t> chunkFlags;  // chunkColumns x chunkRows, rows from the bottom
     std::vector<Cell> cells;          // width x height, rows from the bottom
+    // The picture at the front of the file (CaptureWorld draws it from the
+    // world's image); empty when there is none.
+    int thumbnailWidth = 0, thumbnailHeight = 0;
+    std::vector<uint16_t> thumbnail;
 };
 
-inline constexpr uint16_t kWorldFileVersion = 1;
+inline constexpr uint16_t kWorldFileVersion = 2;
+inline constexpr int kWorldThumbnailMaxSide = 128;
 inline constexpr int kWorldMaxSide = 2048;
 inline constexpr int64_t kWorldMaxCells = int64_t(1) << 21;  // 2048 x 1024
 
 // The world as it is now.
 WorldSnapshot CaptureWorld(const ParticleWorld& logic, int64_t savedAt);
 std::string EncodeWorld(const WorldSnapshot& world);
-// False with a one-line reason; `out` is only written on success.
+// False with a one-line reason; `out` is only written on success. Reads
+// version 1 files too (they have no thumbnail).
 bool DecodeWorld(std::string_view bytes, WorldSnapshot& out, std::string& error);
+// The front of a file (what ReadWorldPreview reads): header and thumbnail.
+bool DecodeWorldPreview(std::string_view front, WorldPreview& out, std::string& error);
+// Reads only the file's front, a few kilobytes whatever the world's size.
+bool ReadWorldPreview(const std::string& path, WorldPreview& out, std::string& error);
 
 // The checksum the file format stores after `body` (everything before it).
 uint32_t WorldChecksum(std::string_view body);

@@ -283,6 +283,98 @@ TEST_F(WorldFileTest, TheGallerySaysSavedOnlyOnceTheSlotIsDurable) {
     EXPECT_EQ(log->Texts(LogLevel::Error).size(), 1u);
 }
 
+// A kill mid-save leaves "slotN.world.tmp-<pid>": opening the gallery removes
+// those of this process and of processes that are gone, not another running
+// program's, nor anything else in the folder.
+TEST_F(WorldFileTest, OpeningTheGalleryRemovesTheTemporariesOfUnfinishedSaves) {
+    auto* gallery = GameObject::Create("Gallery")->AddComponent<SandboxGallery>();
+    gallery->particleLogic = BusyWorld(50, 50);
+    gallery->folder = temp->File("worlds");
+    std::filesystem::create_directories(gallery->folder);
+    const std::string mine = gallery->SlotPath(1) + ".tmp-" + std::to_string(::getpid());
+    const std::string gone = gallery->SlotPath(3) + ".tmp-999999999";
+    const std::string running = gallery->SlotPath(4) + ".tmp-1";  // the init process never ends
+    const std::string other = gallery->folder + "/notes.txt";
+    for (const std::string& path : {mine, gone, running, other}) WriteBytes(path, "half a world");
+    gallery->OpenLoad();
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(log->Count("Sandbox gallery: removed slot3.world.tmp-999999999, left by a save that did not finish"), 1);
+    EXPECT_EQ(gallery->RemoveStaleTemporaries(), 0);
+}
+
+// The thumbnail and the header sit at the front of the file: the gallery reads
+// them alone (the rest of the file is not needed), and they are what the world
+// showed when it was saved.
+TEST_F(WorldFileTest, TheGalleryPreviewIsTheFrontOfTheFile) {
+    ParticleLogic* world = BusyWorld(300, 150);
+    const std::string path = temp->File("slot1.world");
+    std::string error;
+    ASSERT_TRUE(SaveWorldFile(path, *world, 1234567, error)) << error;
+    const std::string bytes = Bytes(path);
+    WorldSnapshot whole;
+    ASSERT_TRUE(DecodeWorld(bytes, whole, error)) << error;
+    EXPECT_EQ(whole.thumbnailWidth, 128);
+    EXPECT_EQ(whole.thumbnailHeight, 64);
+    const size_t front = 8 + 2 + 16 + 8 + 4 + 2 * 128 * 64 + 4;
+    // Only the front: the preview reads; the world does not.
+    WriteBytes(path, bytes.substr(0, front));
+    WorldPreview preview;
+    ASSERT_TRUE(ReadWorldPreview(path, preview, error)) << error;
+    EXPECT_EQ(preview.width, 300);
+    EXPECT_EQ(preview.height, 150);
+    EXPECT_EQ(preview.savedAt, 1234567);
+    EXPECT_EQ(preview.thumbnail, whole.thumbnail);
+    EXPECT_FALSE(ReadWorldFile(path, whole, error));
+    // The thumbnail is the world's picture, sampled.
+    const Rgba c = world->texture->GetPixel(10 * 300 / 128, 20 * 150 / 64);
+    const uint16_t px = preview.thumbnail[20 * 128 + 10];
+    EXPECT_NEAR(px >> 11, c.r * 31, 0.51);
+    EXPECT_NEAR((px >> 5) & 63, c.g * 63, 0.51);
+    EXPECT_NEAR(px & 31, c.b * 31, 0.51);
+    // A damaged front is refused by its own checksum.
+    std::string damaged = bytes.substr(0, front);
+    damaged[40] ^= 0x55;
+    EXPECT_FALSE(DecodeWorldPreview(damaged, preview, error));
+    EXPECT_EQ(error, "the file is damaged (checksum mismatch)");
+}
+
+// Files of the first version (no thumbnail at the front) still load, and the
+// gallery still shows them, from the whole file.
+TEST_F(WorldFileTest, AFileOfTheFirstVersionStillLoadsAndShows) {
+    ParticleLogic* world = BusyWorld(60, 40);
+    WorldSnapshot saved = CaptureWorld(*world, 99);
+    const std::string v2 = EncodeWorld(saved);
+    // The same world as the first version wrote it: no preview section, version 1.
+    const size_t header = 8 + 2 + 16 + 8;
+    const size_t preview = 4 + 2 * size_t(saved.thumbnailWidth) * saved.thumbnailHeight + 4;
+    std::string v1 = v2.substr(0, header) + v2.substr(header + preview, v2.size() - header - preview - 4);
+    v1[8] = 1;
+    v1[9] = 0;
+    const uint32_t sum = WorldChecksum(v1);
+    for (int i = 0; i < 4; ++i) v1.push_back(static_cast<char>(sum >> (8 * i)));
+    WorldSnapshot old;
+    std::string error;
+    ASSERT_TRUE(DecodeWorld(v1, old, error)) << error;
+    EXPECT_TRUE(old.thumbnail.empty());
+    EXPECT_EQ(old.cells.size(), saved.cells.size());
+    EXPECT_EQ(old.savedAt, 99);
+
+    auto* gallery = GameObject::Create("Gallery")->AddComponent<SandboxGallery>();
+    gallery->particleLogic = world;
+    gallery->folder = temp->File("worlds");
+    std::filesystem::create_directories(gallery->folder);
+    WriteBytes(gallery->SlotPath(2), v1);
+    const uint64_t before = WorldHash(*world);
+    world->ParticlePhysicsStep();
+    gallery->OpenLoad();
+    EXPECT_TRUE(log->Texts(LogLevel::Warning).empty());
+    gallery->Slot(2);
+    EXPECT_EQ(WorldHash(*world), before);
+}
+
 #ifdef SANDSMASH_TOOL
 // sandsmash-tool world info / world png / sim --load on a saved world.
 TEST_F(WorldFileTest, TheToolDescribesRendersAndContinuesASavedWorld) {
