@@ -158,8 +158,10 @@ Slider* CreateSlider(GameObject* parent, const std::string& name, float minValue
     track->rect().sizeDelta = {0, 28};
     track->raycastTarget = false;
 
+    // The fill lies on the track at the track's height, however tall the touch area is.
     GameObject* fillArea = CreateUiObject(go, "Fill Area");
-    fillArea->GetComponent<RectTransform>()->Stretch(0, 22, 0, 22);
+    fillArea->GetComponent<RectTransform>()->Anchors({0, 0.5f}, {1, 0.5f}).Pivot({0.5f, 0.5f});
+    fillArea->GetComponent<RectTransform>()->sizeDelta = {0, 28};
     Image* fill = CreateImage(fillArea, "Fill", Theme::primary, 14);
     fill->rect().Stretch();
     fill->raycastTarget = false;

@@ -256,6 +256,32 @@ TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
     });
 }
 
+// A slider's fill lies on its track: however tall the touch area, the fill is
+// no taller than the track and stays within it (at the lowest and highest value).
+TEST_P(ScreenLayout, SliderFillsLieOnTheirTracks) {
+    int sliders = 0;
+    ForEachScene([&](const std::string& scene) {
+        engine->ForEachObject([&](GameObject& go) {
+            auto* slider = go.GetComponent<ui::Slider>();
+            if (!slider || !go.activeInHierarchy()) return;
+            const GameObject* track = go.FindChild("Background");
+            ui::RectTransform* fill = slider->fillRect.Get();
+            if (!track || !fill) return;
+            ++sliders;
+            const float old = slider->value();
+            for (float t : {0.0f, 1.0f}) {
+                slider->SetValueWithoutNotify(slider->minValue + (slider->maxValue - slider->minValue) * t);
+                const RectF f = fill->ScreenRect(), k = track->GetComponent<ui::RectTransform>()->ScreenRect();
+                EXPECT_LE(f.height, k.height + 1) << scene << " at " << NameOf(GetParam()) << ": " << go.name;
+                EXPECT_GE(f.y, k.y - 1) << scene << " at " << NameOf(GetParam()) << ": " << go.name;
+                EXPECT_LE(f.x + f.width, k.x + k.width + 1) << scene << " at " << NameOf(GetParam()) << ": " << go.name;
+            }
+            slider->SetValueWithoutNotify(old);
+        });
+    });
+    EXPECT_GE(sliders, 1);
+}
+
 // A sand-ball level's play area (the sand's columns, as far as the level's
 // camera draws) has no control over it: a press there always digs.
 TEST_P(ScreenLayout, NoControlStandsOverASandBallLevelsPlayArea) {
