@@ -614,14 +614,17 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     std::vector<Handle<GameObject>> rings;
     const auto& projectiles = ProjectileKinds();
     const auto& beams = BeamKinds();
-    auto weaponButton = [&](GameObject* row, const WeaponKind& w, bool isBeam, int number, float x) {
-        const float d = 190;
+    // A row of four (the beams) leaves too little width for a two-word name on
+    // one line: there the discs are smaller and raised and each word has its line.
+    auto weaponButton = [&](GameObject* row, const WeaponKind& w, bool isBeam, int number, float x, float labelWidth,
+                            bool twoLines) {
+        const float d = twoLines ? 160 : 190, y = twoLines ? 50 : 20;
         ui::Image* bg = ui::CreateImage(row, std::string(w.picture) + "Button", Rgba::White(), d * 0.5f);
         // Before the lock overlay below, which reads the picture's name when it wakes.
         auto* picture = bg->gameObject()->AddComponent<WeaponPictureWhileShown>();
         picture->weapon = &w;
         picture->beam = isBeam;
-        bg->rect().Place({0.5f, 0.5f}, {x, 20}, {d, d});
+        bg->rect().Place({0.5f, 0.5f}, {x, y}, {d, d});
         ui::Image* disc = ui::CreateImage(bg->gameObject(), "Disc", Rgba::Hex(0xFFFFFF, 0.08f), d * 0.5f);
         disc->raycastTarget = false;
         disc->rect().Stretch();
@@ -631,9 +634,16 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
             button->onClick.AddListener(Call(beam, [number](MagicBeamScriptKosmar& m) { m.OnButtonDown(number); }));
         else
             button->onClick.AddListener(Call(fire, [number](MagicFireProjectileKosmar& f) { f.ShootProjectile(number); }));
+        std::string shown = w.label;
+        if (twoLines) std::replace(shown.begin(), shown.end(), ' ', '\n');
         ui::Text* name =
-            Label(row, (std::string(w.picture) + "Label").c_str(), w.label, ui::kMinText, Rgba::Hex(0xFFFFFF, 0.85f));
-        name->rect().Place({0.5f, 0.5f}, {x, -100}, {240, 44});
+            Label(row, (std::string(w.picture) + "Label").c_str(), shown, ui::kMinText, Rgba::Hex(0xFFFFFF, 0.85f));
+        if (twoLines) {
+            name->alignment = TextAnchor::UpperCenter;
+            name->rect().Place({0.5f, 0.5f}, {x, y - d * 0.5f - 52}, {labelWidth, 88});
+        } else {
+            name->rect().Place({0.5f, 0.5f}, {x, -100}, {labelWidth, 44});
+        }
         if (!w.rewarded) return;
         // The lock overlay: its own picture and button over the weapon's.
         ui::Image* lock = ui::CreateImage(bg->gameObject(), std::string(w.picture) + "Lock", Rgba::Hex(0x0B0A24, 0.72f), d * 0.5f);
@@ -664,10 +674,13 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
             for (size_t i = 0; i < projectiles.size(); ++i)
                 if (projectiles[i].tab == tab) list.push_back({&projectiles[i], int(i)});
         }
-        const float step = 250;
+        // Two weapons stand far enough apart for their names on one line.
+        const bool crowded = list.size() > 3;
+        const float step = crowded ? 250 : 340;
         for (size_t i = 0; i < list.size(); ++i) {
             const float x = (float(i) - (list.size() - 1) * 0.5f) * step;
-            weaponButton(row, *list[i].first, tab == static_cast<int>(Attack::Attack6), list[i].second, x);
+            weaponButton(row, *list[i].first, tab == static_cast<int>(Attack::Attack6), list[i].second, x, step - 10,
+                         crowded);
         }
         attack->SetActive(tab == 0);
         manager->Attacks.push_back(attack);

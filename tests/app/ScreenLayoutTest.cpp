@@ -282,6 +282,50 @@ TEST_P(ScreenLayout, SliderFillsLieOnTheirTracks) {
     EXPECT_GE(sliders, 1);
 }
 
+// Planet smash, each weapon tab open in turn: the weapons' names, as wide as
+// they are drawn, overlap neither one another nor the tab bar below them.
+TEST_P(ScreenLayout, PlanetSmashWeaponNamesStandApart) {
+    const std::string name = "GamePlayKosmarSmash";
+    int index = -1;
+    for (int i = 0; i < engine->SceneCount(); ++i)
+        if (engine->SceneNameAt(i) == name) index = i;
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(engine->LoadScene(index));
+    Frames(60);
+    ads::HouseAdsNetwork& net = ads::HouseAdsNetwork::Instance();
+    if (net.IsShowingFullScreen()) net.CloseShowing();
+    for (int tab = 1; tab <= 9; ++tab) {
+        const std::string button = "Attack" + std::to_string(tab) + "Button";
+        GameObject* go = engine->Find(button);
+        ASSERT_TRUE(go) << button;
+        const Vec2 at = go->GetComponent<ui::RectTransform>()->ScreenCenter();
+        Input::FeedPointerDown(0, at);
+        Frames(1);
+        Input::FeedPointerUp(0);
+        Frames(20);
+        GameObject* bar = engine->Find("TabBar");
+        ASSERT_TRUE(bar);
+        const RectF barRect = bar->GetComponent<ui::RectTransform>()->ScreenRect();
+        std::vector<std::pair<std::string, RectF>> names;
+        ForEachVisibleText([&](const GameObject& g, ui::Text& text, const RectF& r) {
+            if (g.name.size() < 5 || g.name.compare(g.name.size() - 5, 5, "Label") != 0 || g.name == "SpeedLabel") return;
+            const float scale = text.rect().canvas()->scaleFactor();
+            const Vec2 size = text.preferredSize() * scale;
+            const float cx = r.x + r.width * 0.5f;
+            const float cy = r.y + r.height * 0.5f;
+            names.push_back({g.name, RectF{cx - size.x * 0.5f, cy - size.y * 0.5f, size.x, size.y}});
+        });
+        EXPECT_GE(names.size(), 2u) << button;
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_LE(Overlap(names[i].second, barRect), 1.0f)
+                << button << " at " << NameOf(GetParam()) << ": " << names[i].first << " runs into the tab bar";
+            for (size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_LE(Overlap(names[i].second, names[j].second), 1.0f)
+                    << button << " at " << NameOf(GetParam()) << ": " << names[i].first << " and " << names[j].first;
+        }
+    }
+}
+
 // A sand-ball level's play area (the sand's columns, as far as the level's
 // camera draws) has no control over it: a press there always digs.
 TEST_P(ScreenLayout, NoControlStandsOverASandBallLevelsPlayArea) {
