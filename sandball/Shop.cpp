@@ -41,11 +41,11 @@ void BallHolder::Buy() {
     // a kill at any point keeps either both or neither; labels change after.
     GameManager* gm = GameManager::Instance();
     const int balance = gm ? gm->wallet.money - price : 0;
-    Prefs().WriteTogether([&] {
+    const bool stored = Prefs().WriteTogether([&] {
         if (gm) Prefs().SetInt(kMoneyKey, balance);
         if (data) data->Unlock();
     });
-    if (gm) gm->wallet.SetMoney(balance);
+    if (stored && gm) gm->wallet.SetMoney(balance);  // a purchase the store refused did not happen
 }
 
 void BallHolder::HandlePressButton() {
@@ -58,6 +58,7 @@ void BallHolder::HandlePressButton() {
     GameManager* gm = GameManager::Instance();
     if (gm && gm->wallet.money >= price) {
         Buy();
+        if (!data->IsUnlocked()) return;
         if (shop) shop->SelectBall(data);
         UpdateHolder();
     }
