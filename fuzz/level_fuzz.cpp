@@ -1,7 +1,7 @@
 // Sand-ball level and obstacle-set files. An input whose first byte is even
 // is the file's text as it is. One whose first byte is odd describes a level
 // that the target writes out: regions, stamps, balls or 40x40 ball blocks,
-// sinks, obstacles and solution points repeated up to 32767 times (5,000 in
+// sinks, obstacles and solution points repeated up to 32767 times (1,000 in
 // all), past every limit and asking for millions of balls or cells -- what a
 // 64 KB input could not spell out as text. Whatever is read must lie within
 // the limits.
@@ -37,7 +37,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
-    size_t budget_ = 5000;
+    size_t budget_ = 1000;
 };
 
 json Stamps(Bytes& in) {

@@ -1,6 +1,6 @@
-// Saved worlds past the checksum: the input's last four bytes are rewritten to
-// the checksum of the rest before decoding, so mutations reach the fields
-// behind it instead of stopping at the checksum test. Same checks as the
+// Saved worlds past the checksums: the input's checksums (its last four bytes
+// and a version 2 file's front) are rewritten to match before decoding, so
+// mutations reach the fields behind them instead of stopping at the checks. Same checks as the
 // world target: a clean refusal, or a whole world that encodes and reads back.
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sandsmash::fuzz::QuietLog();
     std::string bytes = sandsmash::fuzz::Text(data, size);
-    if (bytes.size() >= 4) {
-        const uint32_t sum = sandsmash::WorldChecksum(std::string_view(bytes).substr(0, bytes.size() - 4));
-        for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = static_cast<char>((sum >> (8 * k)) & 0xFF);
-    }
+    sandsmash::fuzz::RewriteChecksums(bytes);
     sandsmash::fuzz::CheckDecodedWorld(bytes);
     return 0;
 }

@@ -46,10 +46,7 @@ struct Presets {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Presets presets;
     std::string bytes = fuzz::Text(data, size);
-    if (bytes.size() >= 4) {
-        const uint32_t sum = WorldChecksum(std::string_view(bytes).substr(0, bytes.size() - 4));
-        for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = static_cast<char>((sum >> (8 * k)) & 0xFF);
-    }
+    fuzz::RewriteChecksums(bytes);
     WorldSnapshot saved;
     if (!fuzz::CheckDecodedWorld(bytes, &saved)) return 0;
     // The world the file asks for, within a size a step stays quick at; chunks
