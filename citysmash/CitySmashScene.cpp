@@ -20,6 +20,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 
 namespace sandsmash {
 
@@ -27,7 +28,7 @@ namespace {
 
 using ui::Theme;
 
-constexpr float kTopBar = 190;     // the banner's room
+constexpr float kTopBar = ui::kBannerRoom;
 constexpr float kTitleBar = 166;   // under it: home, the area's name, reset
 constexpr float kBottomBar = 356;
 constexpr float kThrowSpeed = 90;
@@ -290,46 +291,19 @@ ui::Button* RoundButton(GameObject* parent, const std::string& name, Shapes::Ico
 }
 
 void BuildUnlockPanel(GameObject* canvas, MouseInstantiate& game) {
-    ui::Image* backdrop = ui::CreatePanel(canvas, "WatchAdToSelect", Theme::backdrop);
-    GameObject* panel = backdrop->gameObject();
-    ui::Image* card = ui::CreateCard(panel, "Card", {860, 900});
-    card->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 900});
-    GameObject* c = card->gameObject();
-
-    ui::Image* badge = ui::CreateImage(c, "Badge", Theme::accent, 110);
-    badge->raycastTarget = false;
-    badge->shadowSize = 16;
-    badge->rect().Place({0.5f, 1}, {0, -60}, {220, 220});
-    ui::Image* icon = ui::CreateImage(badge->gameObject(), "Icon", Rgba::White());
-    icon->sprite = Shapes::SpriteOf(ProjectileIcon(1));
-    icon->preserveAspect = true;
-    icon->raycastTarget = false;
-    icon->rect().Stretch(34);
-
-    Label(c, "Title", "MORE AMMO!", 78, Theme::ink)->rect().Place({0.5f, 1}, {0, -320}, {780, 110});
-    ui::Text* body = Label(c, "Body", "Watch a short video to keep switching projectiles.", 44, Theme::inkSoft, false);
-    body->wrap = true;
-    body->rect().Place({0.5f, 1}, {0, -440}, {700, 140});
-
-    ui::Button* watch = ui::CreateButton(c, "WatchAdToSelectNextButton", "WATCH VIDEO", ui::ButtonStyle::Success);
-    watch->rect().Place({0.5f, 0}, {0, 80}, {640, 160});
-    if (GameObject* text = watch->gameObject()->FindChild("Text"))
-        text->GetComponent<ui::RectTransform>()->Stretch(110, 0, 30, 0);
-    ui::Image* play = ui::CreateImage(watch->gameObject(), "Play", Rgba::White());
-    play->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96));
-    play->preserveAspect = true;
-    play->raycastTarget = false;
-    play->rect().Place({0, 0.5f}, {56, 0}, {64, 64});
-    OnClick(watch, game.handle<MouseInstantiate>(), [](MouseInstantiate& m) { m.WatchAdToSelectNext(); });
-
-    ui::Button* close = RoundButton(c, "CloseUnlockButton", Shapes::IconKind::Close, ui::ButtonStyle::Secondary, 140);
-    close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-    close->rect().Place({1, 1}, {30, 30}, {140, 140});
-    close->onClick.AddListener([h = panel->handle()] {
-        if (GameObject* p = h.Get()) p->SetActive(false);
-    });
-    panel->SetActive(false);
-    game.WatchAdToSelect = panel->handle();
+    kit::UnlockPanelParts parts;
+    parts.panelName = "WatchAdToSelect";
+    parts.badgeColor = Theme::accent;
+    parts.iconName = "Icon";
+    parts.icon = Shapes::SpriteOf(ProjectileIcon(1));
+    parts.iconInset = 34;
+    parts.title = "MORE AMMO!";
+    parts.body = "Watch a short video to keep switching projectiles.";
+    parts.watchButtonName = "WatchAdToSelectNextButton";
+    parts.watch = ui::Call(&game, [](MouseInstantiate& m) { m.WatchAdToSelectNext(); });
+    parts.closeIcon = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 128));
+    parts.closeShadow = 12;
+    game.WatchAdToSelect = kit::BuildUnlockPanel(canvas, parts)->handle();
 }
 
 }  // namespace
@@ -559,11 +533,10 @@ void BuildCitySmash(SceneBuild& build) {
     title->rect().Place({0.5f, 0}, {0, kTitleBar * 0.5f - 50}, {640, 100});
     hud->title = title;
 
-    ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{0.11f, 0.1f, 0.19f, 0.45f}, 40);
-    hint->raycastTarget = false;
-    hint->rect().Place({0.5f, 1}, {0, -kTopBar - kTitleBar - 50}, {520, 80});
-    Label(hint->gameObject(), "Text", "TAP TO THROW", 38, Rgba::White())->rect().Stretch();
-    hint->gameObject()->AddComponent<RemoveAfter>()->seconds = 4;
+    kit::HintPill(canvasGo, "TAP TO THROW", 38, Rgba{0.11f, 0.1f, 0.19f, 0.45f}, -kTopBar - kTitleBar - 50, {520, 80})
+        ->gameObject()
+        ->AddComponent<RemoveAfter>()
+        ->seconds = 4;
 
     // Bottom card: the projectile button with its changes-left badge, then the areas.
     ui::Image* card = ui::CreateImage(canvasGo, "BottomBar", Theme::panel, Theme::radius);

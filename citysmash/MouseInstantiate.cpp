@@ -11,8 +11,9 @@
 #include "engine/physics3d/Physics3D.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/UiBuilder.h"
 #include "shell/AnalyticsManager.h"
-#include "shell/RewardedAdController.h"
+#include "gamekit/RewardedOffer.h"
 #include "shell/SceneLoader.h"
 
 namespace sandsmash {
@@ -79,16 +80,8 @@ void MouseInstantiate::SelectProjectile(int) {
 }
 
 void MouseInstantiate::WatchAdToSelectNext() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) {
-        Log::Warning("MouseInstantiate: no rewarded-ad controller is running; the video cannot be shown");
-        return;
-    }
-    ads->OnRewardedGiven.RemoveAllListeners();
-    ads->OnRewardedGiven.AddListener([self = handle<MouseInstantiate>()] {
-        if (MouseInstantiate* m = self.Get()) m->CompleteMethod();
-    });
-    ads->ShowAd();
+    kit::OfferRewardedVideo(ui::Call(this, [](MouseInstantiate& m) { m.CompleteMethod(); }),
+                            "MouseInstantiate: no rewarded-ad controller is running; the video cannot be shown");
 }
 
 void MouseInstantiate::CompleteMethod() {

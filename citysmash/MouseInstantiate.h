@@ -16,6 +16,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/StoredKeys.h"
 #include "shell/SceneName.h"
 
 namespace sandsmash {
@@ -25,8 +26,8 @@ class GameObject;
 class MouseInstantiate : public Component {
 public:
     static constexpr const char* kScreen = "city_smash_gameplay";
-    static constexpr const char* kAreaKey = "CityArea";
-    static constexpr const char* kCounterKey = "PlanetCounter";
+    static constexpr const char* kAreaKey = StoredKeys::kCityArea;
+    static constexpr const char* kCounterKey = StoredKeys::kPlanetCounter;
 
     Handle<AudioSource> ClickSound;
     Handle<GameObject> WatchAdToSelect;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/StoredKeys.h"
 
 namespace sandsmash {
 
@@ -19,7 +20,7 @@ public:
     // Stores the chosen area under "CityArea" before the load starts.
     void CitySmash(int number);
 
-    static constexpr const char* kCityAreaKey = "CityArea";
+    static constexpr const char* kCityAreaKey = StoredKeys::kCityArea;
 };
 
 }  // namespace sandsmash
