@@ -83,6 +83,14 @@ private:
 
 using ui::Label;
 
+// White texts over a light tower (a yellow or cyan level) read by a firm dark shadow.
+ui::Text* ReadOnAnyTower(ui::Text* t) {
+    t->shadow = true;
+    t->shadowColor = Rgba{0.1f, 0.07f, 0.25f, 0.8f};
+    t->shadowOffset = {0, -6};
+    return t;
+}
+
 ui::Image* Deco(GameObject* parent, const std::string& name, Rgba color, float radius) {
     ui::Image* img = ui::CreateImage(parent, name, color, radius);
     img->raycastTarget = false;
@@ -126,8 +134,8 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     fill->fillOrigin = 0;
     fill->fillAmount = 0;
     hud.levelSlider = fill;
-    ui::Text* score = Label(inGame, "Score", "0", 130, Rgba::White(), {0.5f, 0}, {0, 120}, {700, 150},
-                            true, true);
+    ui::Text* score = ReadOnAnyTower(Label(inGame, "Score", "0", 130, Rgba::White(), {0.5f, 0}, {0, 120},
+                                           {700, 150}, true, true));
     auto* scoreLabel = score->gameObject()->AddComponent<ScoreLabel>();
     scoreLabel->text = score;
 
@@ -156,8 +164,8 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
 
     // ---- home: title, level and best, the start hint, settings ----
     GameObject* home = FullPanel(canvasGo, "HomeUI");
-    Label(home, "Title", "STACK BALL", 112, Rgba::White(), {0.5f, 1}, {0, -kTopBar - 20}, {1000, 140}, true,
-          true);
+    // The backdrop is always a pale tint of the tower's colour: a dark title reads on every level.
+    Label(home, "Title", "STACK BALL", 112, Theme::ink, {0.5f, 1}, {0, -kTopBar - 20}, {1000, 140}, true, false);
     ui::Image* levelChip = ui::CreateImage(home, "LevelChip", Rgba{1, 1, 1, 0.92f}, 44);
     levelChip->shadowSize = 14;
     levelChip->rect().Place({0.5f, 0}, {-170, 130}, {300, 80});
@@ -175,10 +183,14 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     bestLabel->text = best;
     bestLabel->best = true;
     bestLabel->prefix = "BEST ";
-    Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 340}, {900, 100}, true, true)
+    // A soft dark band under the start hint: it lies over the tower, which can be yellow.
+    Deco(home, "HintBack", Rgba{0.1f, 0.07f, 0.25f, 0.3f}, 60)->rect().Place({0.5f, 0}, {0, 255}, {640, 200});
+    ReadOnAnyTower(Label(home, "Hint", "HOLD TO SMASH", 70, Rgba::White(), {0.5f, 0}, {0, 340}, {900, 100}, true,
+                         true))
         ->gameObject()
         ->AddComponent<Pulse>();
-    Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.85f}, {0.5f, 0}, {0, 270}, {900, 70}, false, true);
+    ReadOnAnyTower(
+        Label(home, "SubHint", "tap to start", 44, Rgba{1, 1, 1, 0.95f}, {0.5f, 0}, {0, 270}, {900, 70}, true, true));
 
     ui::Button* settings = ui::CreateIconButton(home, "SettingsButton",
                                                 StackPictures().settings,
