@@ -102,11 +102,11 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
 
     ui::Button* left = ui::CreateIconButton(canvas, "LeftButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Back, 128)),
                                             ui::ButtonStyle::Primary, 150);
-    left->rect().Place({0, 0.5f}, {110, 110}, {150, 150});
+    left->rect().Place({0, 0.5f}, {36, 110}, {150, 150});  // clear of the planet's rim
     left->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.leftRightStateKosmar(false); }));
     ui::Button* right = ui::CreateIconButton(canvas, "RightButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Next, 128)),
                                              ui::ButtonStyle::Primary, 150);
-    right->rect().Place({1, 0.5f}, {-110, 110}, {150, 150});
+    right->rect().Place({1, 0.5f}, {-36, 110}, {150, 150});
     right->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.leftRightStateKosmar(true); }));
     store->leftButton = left->gameObject();
     store->rightButton = right->gameObject();
