@@ -15,7 +15,8 @@
 #include "engine/ui/Selectable.h"
 #include "sandbox/BrushGeometry.h"
 #include "sandsim/ParticleLogic.h"
-#include "shell/RewardedAdController.h"
+#include "engine/ui/UiBuilder.h"
+#include "gamekit/RewardedOffer.h"
 
 namespace sandsmash {
 
@@ -172,17 +173,9 @@ void DrawParticles::LogSelection() const {
 }
 
 void DrawParticles::WatchAdToUnlock() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) {
-        Log::Warning("DrawParticles: no rewarded-ad controller is running; the unlock panel stays open");
-        return;
-    }
-    ads->OnRewardedGiven.RemoveAllListeners();
-    // The listener outlives this scene if nobody replaces it: hold a handle, not `this`.
-    ads->OnRewardedGiven.AddListener([self = handle<DrawParticles>()] {
-        if (DrawParticles* brushComponent = self.Get()) brushComponent->CompleteMethod();
-    });
-    ads->ShowAd();
+    // The listener outlives this scene if nobody replaces it: bound through a handle.
+    kit::OfferRewardedVideo(ui::Call(this, [](DrawParticles& d) { d.CompleteMethod(); }),
+                            "DrawParticles: no rewarded-ad controller is running; the unlock panel stays open");
 }
 
 void DrawParticles::CompleteMethod() {

@@ -25,6 +25,7 @@
 #include "common/Vec.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/render/Image.h"
 #include "engine/ui/EventSystem.h"
 
@@ -72,7 +73,7 @@ public:
     int32_t UILayer = -1;
     bool EreasePressed = false;
 
-    static constexpr const char* kPickCounterKey = "SandBoxSelect";
+    static constexpr const char* kPickCounterKey = StoredKeys::kSandBoxSelect;
 
     void Awake() override;
     void Start() override;

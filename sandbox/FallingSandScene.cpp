@@ -13,6 +13,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 #include "sandbox/BrushSound.h"
 #include "sandbox/ContourDebugOverlay.h"
 #include "sandbox/CreateParticleCollider.h"
@@ -205,50 +206,18 @@ Rgba ButtonColor(const ParticleObject* m) {
 }
 
 void BuildUnlockPanel(GameObject* canvas, DrawParticles& brush) {
-    ui::Image* backdrop = ui::CreatePanel(canvas, "UnlockPanel", Theme::backdrop);
-    GameObject* panel = backdrop->gameObject();
-    ui::Image* card = ui::CreateCard(panel, "Card", {860, 900});
-    card->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 900});
-    GameObject* c = card->gameObject();
-
-    ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 110);
-    badge->raycastTarget = false;
-    badge->shadowSize = 16;
-    badge->rect().Place({0.5f, 1}, {0, -60}, {220, 220});
-    ui::Image* lock = ui::CreateImage(badge->gameObject(), "Lock", Rgba::White());
-    lock->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Lock, 128));
-    lock->preserveAspect = true;
-    lock->raycastTarget = false;
-    lock->rect().Stretch(50);
-
-    ui::Text* title = Label(c, "Title", "MORE PAINT!", 78, Theme::ink);
-    title->rect().Place({0.5f, 1}, {0, -320}, {780, 110});
-    ui::Text* body = Label(c, "Body", "Watch a short video to keep picking materials.", 44, Theme::inkSoft, false);
-    body->wrap = true;
-    body->rect().Place({0.5f, 1}, {0, -440}, {700, 140});
-
-    ui::Button* watch = ui::CreateButton(c, "WatchVideoButton", "WATCH VIDEO", ui::ButtonStyle::Success);
-    watch->rect().Place({0.5f, 0}, {0, 80}, {640, 160});
-    if (GameObject* text = watch->gameObject()->FindChild("Text"))
-        text->GetComponent<ui::RectTransform>()->Stretch(110, 0, 30, 0);
-    ui::Image* play = ui::CreateImage(watch->gameObject(), "Play", Rgba::White());
-    play->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96));
-    play->preserveAspect = true;
-    play->raycastTarget = false;
-    play->rect().Place({0, 0.5f}, {56, 0}, {64, 64});
-    OnClick(watch, Handle<DrawParticles>(&brush), [](DrawParticles& d) { d.WatchAdToUnlock(); });
-
-    ui::Button* close = ui::CreateIconButton(c, "CloseUnlockButton",
-                                             Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
-                                             ui::ButtonStyle::Secondary, 140);
-    close->GetComponent<ui::Image>()->color = Theme::panelAlt;
-    close->rect().Place({1, 1}, {30, 30}, {140, 140});
-    close->onClick.AddListener([h = panel->handle()] {
-        if (GameObject* p = h.Get()) p->SetActive(false);
-    });
-
-    panel->SetActive(false);
-    brush.UnlockAction = panel;
+    kit::UnlockPanelParts parts;
+    parts.panelName = "UnlockPanel";
+    parts.badgeColor = Theme::gold;
+    parts.iconName = "Lock";
+    parts.icon = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Lock, 128));
+    parts.iconInset = 50;
+    parts.title = "MORE PAINT!";
+    parts.body = "Watch a short video to keep picking materials.";
+    parts.watchButtonName = "WatchVideoButton";
+    parts.watch = ui::Call(&brush, [](DrawParticles& d) { d.WatchAdToUnlock(); });
+    parts.closeIcon = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96));
+    brush.UnlockAction = kit::BuildUnlockPanel(canvas, parts);
 }
 
 // The gallery: a card with the SAVE / OPEN tabs, eight slots in two columns,
@@ -540,11 +509,10 @@ void BuildFallingSand(SceneBuild& build) {
     chipLabel->rect().Place({0, 0.5f}, {76, 0}, {214, 60});
 
     // A hint that goes away by itself.
-    ui::Image* hint = ui::CreateImage(canvasGo, "Hint", Rgba{1, 1, 1, 0.16f}, 40);
-    hint->raycastTarget = false;
-    hint->rect().Place({0.5f, 1}, {0, -kTopBar - 40}, {640, 80});
-    Label(hint->gameObject(), "Text", "DRAW WITH YOUR FINGER", 36, Rgba::White())->rect().Stretch();
-    hint->gameObject()->AddComponent<GetActiveParticle>()->TimetoDisable = 4;
+    kit::HintPill(canvasGo, "DRAW WITH YOUR FINGER", 36, Rgba{1, 1, 1, 0.16f}, -kTopBar - 40, {640, 80})
+        ->gameObject()
+        ->AddComponent<GetActiveParticle>()
+        ->TimetoDisable = 4;
 
     // ---- toolbar ----
     ui::Image* card = ui::CreateImage(canvasGo, "Toolbar", Theme::panel, Theme::radius);
