@@ -118,14 +118,7 @@ ui::Button* OnClick(ui::Button* b, std::function<void()> fn) {
     return b;
 }
 
-// Calls a handler of a component through its handle, so a stale binding does nothing.
-template <class T, class F>
-std::function<void()> Call(T* target, F f) {
-    Handle<T> h(target);
-    return [h, f] {
-        if (T* t = h.Get()) f(*t);
-    };
-}
+using ui::Call;  // a handler bound through a handle: a stale binding does nothing
 
 }  // namespace
 
