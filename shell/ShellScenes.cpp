@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Shapes.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/services/AdsFacade.h"
 #include "engine/services/HouseAdsView.h"
 #include "engine/ui/UiBuilder.h"
 #include "shell/AdPoints.h"
@@ -33,6 +34,18 @@ namespace sandsmash {
 using ui::Theme;
 
 namespace {
+
+// The remove-ads button says so once ads are off, so the purchase shows.
+class NoAdsCaption : public Component {
+public:
+    Handle<ui::Text> text;
+    void Update() override {
+        ui::Text* t = text.Get();
+        const char* want = AdsFacade::AdsRemoved() ? "ADS REMOVED" : "NO ADS";
+        if (t && t->text != want) t->text = want;
+    }
+    const char* TypeName() const override { return "NoAdsCaption"; }
+};
 
 // UI space kept free at the top for the banner the loader shows.
 constexpr float kBannerSpace = 190;
@@ -260,10 +273,12 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     OnClick(play, Call(menu, [](MainMenuSandBox& m) { m.ModeSelection(); }));
 
     ui::Button* noAds = ui::CreateButton(canvas, "NoAdsButton", "NO ADS", ui::ButtonStyle::Secondary);
-    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {420, 140});
+    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {540, 140});  // wide enough for "ADS REMOVED"
     OnClick(noAds, click);
     // The main menu's remove-ads: ads stop from now on and the banner goes at once.
     OnClick(noAds, Call(extra, [](MainMenu& m) { m.RemoveAds(); }));
+    noAds->gameObject()->AddComponent<NoAdsCaption>()->text =
+        Handle<ui::Text>(noAds->gameObject()->GetComponentInChildren<ui::Text>());
 
     // Round buttons along the bottom, each with its caption.
     GameObject* settingsPanel = nullptr;

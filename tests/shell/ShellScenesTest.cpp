@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiRender.h"
 #include "shell/InterstitialAdController.h"
 #include "shell/RemoteConfigManager.h"
@@ -149,9 +150,16 @@ TEST_F(ShellScenesTest, SettingsSlidersLogAndNoAdsRemovesTheBanner) {
     for (const auto& l : log->Texts(LogLevel::Info)) logged |= l.rfind("Music0", 0) == 0;
     EXPECT_TRUE(logged);
     ASSERT_TRUE(Tap("CloseButton"));
+    GameObject* noAds = Element("NoAdsButton");
+    ASSERT_TRUE(noAds);
+    ui::Text* caption = noAds->GetComponentInChildren<ui::Text>();
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text, "NO ADS");
     ASSERT_TRUE(Tap("NoAdsButton"));
     EXPECT_TRUE(AdsFacade::AdsRemoved());
     EXPECT_FALSE(AdsFacade::IsBannerShowing());
+    Frames(1, kDt);
+    EXPECT_EQ(caption->text, "ADS REMOVED");  // the purchase shows on the button
 }
 
 }  // namespace
