@@ -19,7 +19,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 
 // Console errors that are expected and harmless, each as { pattern, reason }.
-// None today: the page names its (empty) icon, so Chromium asks for no
+// None today: the page names its icon (icon-192.png), so Chromium asks for no
 // /favicon.ico, and every error line of the game's log counts.
 const ALLOWED_ERRORS = [];
 
