@@ -48,7 +48,7 @@ public:
 };
 
 // UI space kept free at the top for the banner the loader shows.
-constexpr float kBannerSpace = 190;
+constexpr float kBannerSpace = ui::kBannerRoom;
 
 // Quitting is the program's to do where it owns its window; a page is only left.
 #ifdef __EMSCRIPTEN__
