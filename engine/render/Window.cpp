@@ -16,6 +16,11 @@
 // Leak checking (AddressSanitizer builds): the GL driver, SDL and the font
 // shaper keep allocations for the life of the process by design. Only the
 // system libraries are named here; our own code is still checked.
+// The leak checker's walk over each thread's dynamic TLS can meet a stale entry of a
+// library unloaded at run time and crash its tracer (no report, a failed run): it skips
+// that walk and still scans stacks, static TLS, globals and the heap.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libSDL2\n"
            "leak:libharfbuzz\n"
