@@ -48,7 +48,7 @@ protected:
             return false;
         }
         instance = Handle<T>(id());
-        if constexpr (L == Lifetime::Persistent) DontDestroyOnLoad(gameObject());
+        if constexpr (L == Lifetime::Persistent) KeepAcrossLoads(gameObject());
         return true;
     }
 };

@@ -202,7 +202,7 @@ void BallAssets::Awake() {
     } else if (Instance.Get() != this) {
         Destroy(gameObject());
     }
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
 }
 
 void BallAssets::OnDestroy() {
@@ -220,7 +220,7 @@ void SoundManager::Awake() {
     if (!Instance.Get()) Instance = Handle<SoundManager>(this);
     else if (Instance.Get() != this) Destroy(gameObject());
     SetIsOn(Prefs().GetInt(kSoundKey, 0) == 1);
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
 }
 
 void SoundManager::OnDestroy() {

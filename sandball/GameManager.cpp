@@ -115,7 +115,7 @@ void GameManager::DumpFields(nlohmann::json& out) const {
 void Loader::Awake() {
     if (!instance.Get()) instance = Handle<Loader>(this);
     else if (instance.Get() != this) Destroy(gameObject());
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
     if (Prefs().GetInt(kLastLevelKey, 0) == 0) Prefs().SetInt(kLastLevelKey, GameManager::kFirstLevelIndex);
     lastLevelIndex = Prefs().GetInt(kLastLevelKey, 0);
     // The load waits for the next frame: asked for while the engine is still

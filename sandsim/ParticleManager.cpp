@@ -35,7 +35,7 @@ void ParticleManager::Awake() {
         return;
     }
     instance = this;
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
 
     // Null entries and entries past the 8-bit limit cannot be numbered.
     size_t before = particleObjects.size();

@@ -76,7 +76,7 @@ void InterstitialAdController::OnDestroy() {
 }
 
 Routine InterstitialAdController::Opening() {
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
     return LoadBothUnits(this, 2.0, 0.5);
 }
 
@@ -132,7 +132,7 @@ void RewardedAdController::OnDestroy() {
 }
 
 Routine RewardedAdController::Opening() {
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
     return LoadBothUnits(this, 3.0, 0.5);
 }
 

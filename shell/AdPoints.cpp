@@ -17,7 +17,7 @@ Routine BannerAd::BannerRoutine() {
     co_await Wait(0.2);
     bannerRoutine_ = 0;
     RequestBanner();
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
 }
 
 void BannerAd::RequestBanner() {

@@ -5,7 +5,7 @@
 
 namespace sandsmash {
 
-void AnalyticsManager::Start() { DontDestroyOnLoad(gameObject()); }
+void AnalyticsManager::Start() { KeepAcrossLoads(gameObject()); }
 
 void AnalyticsManager::Event(const std::string& SceneName, const std::string& Identifier, const std::string& value) {
     AnalyticsClient::Instance().LogEvent(SceneName, Identifier, value);

@@ -82,7 +82,7 @@ bool LoadingPanelUp() {
 
 void BackNavigation::Awake() {
     instance = this;
-    DontDestroyOnLoad(gameObject());
+    KeepAcrossLoads(gameObject());
 }
 
 void BackNavigation::OnDestroy() {

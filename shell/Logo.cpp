@@ -9,7 +9,7 @@ void Logo::Awake() {
     logo = tagged ? tagged->handle() : Handle<GameObject>();
     if (!instance) {
         instance = this;
-        DontDestroyOnLoad(gameObject());
+        KeepAcrossLoads(gameObject());
         return;
     }
     if (tagged) Destroy(tagged);

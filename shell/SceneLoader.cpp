@@ -13,7 +13,7 @@ void SceneLoader::Awake() {
     // The first loader stays; a later one neither replaces nor removes it.
     if (!SCENELOADER) {
         SCENELOADER = this;
-        DontDestroyOnLoad(gameObject());
+        KeepAcrossLoads(gameObject());
     }
     AdsFacade::Initialize();
 }

@@ -48,7 +48,7 @@ Engine::Engine() {
     generationBase_ = g_generationHighWater + 1;
     activeScene_ = NewScene("Untitled", -1);
     activeScene_->loaded_ = true;
-    persistentScene_ = NewScene("DontDestroyOnLoad", -1);
+    persistentScene_ = NewScene("Persistent", -1);
     persistentScene_->loaded_ = true;
 }
 
@@ -225,10 +225,10 @@ void Engine::DestroyImmediate(GameObject* object) {
     if (object) DestroyNow(*object);
 }
 
-void Engine::DontDestroyOnLoad(GameObject* object) {
+void Engine::KeepAcrossLoads(GameObject* object) {
     if (!object) return;
     GameObject* root = object->root();
-    if (root != object) Log::Warning("DontDestroyOnLoad only works for root objects; moving %s's root",
+    if (root != object) Log::Warning("KeepAcrossLoads only works for root objects; moving %s's root",
                                      object->name.c_str());
     Scene* from = root->scene_;
     if (from == persistentScene_.get()) return;

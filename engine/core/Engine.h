@@ -63,7 +63,7 @@ public:
     void Destroy(GameObject* object);  // at the end of the frame
     void Destroy(Component* component);
     void DestroyImmediate(GameObject* object);
-    void DontDestroyOnLoad(GameObject* object);
+    void KeepAcrossLoads(GameObject* object);
     Object* Resolve(ObjectId id) const;
 
     // Templates: named factories; copies are named "<name>(Clone)".
@@ -241,6 +241,6 @@ std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
 // Shorthands for component code.
 inline void Destroy(GameObject* object) { Engine::Current()->Destroy(object); }
 inline void Destroy(Component* component) { Engine::Current()->Destroy(component); }
-inline void DontDestroyOnLoad(GameObject* object) { Engine::Current()->DontDestroyOnLoad(object); }
+inline void KeepAcrossLoads(GameObject* object) { Engine::Current()->KeepAcrossLoads(object); }
 
 }  // namespace sandsmash

@@ -173,7 +173,7 @@ Physics2DWorld& Physics2DWorld::Get() {
     GameObject* go = engine->CreateObject("Physics2D");
     auto* world = go->AddComponent<Physics2DWorld>();
     instance_ = Handle<Physics2DWorld>(world);
-    engine->DontDestroyOnLoad(go);
+    engine->KeepAcrossLoads(go);
     Handle<Physics2DWorld> h(world);
     engine->fixedStepSystems.push_back([h](float dt) {
         if (Physics2DWorld* w = h.Get()) w->Step(dt);

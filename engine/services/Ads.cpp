@@ -33,7 +33,7 @@ void HouseAdsNetwork::EnsurePumping() {
     Engine* engine = Engine::Current();
     if (!engine || HouseAdsPump::live) return;
     GameObject* go = engine->CreateObject("HouseAds");
-    engine->DontDestroyOnLoad(go);
+    engine->KeepAcrossLoads(go);
     HouseAdsPump::live = go->AddComponent<HouseAdsPump>();
     go->AddComponent<HouseAdsView>();
 }

@@ -132,7 +132,7 @@ TEST_F(Lifecycle, PersistentObjectsSurviveSceneLoadsOthersAreDestroyed) {
     engine->AddScene("One", [](SceneBuild&) {
         auto* keep = GameObject::Create("keeper");
         AddRecorder(keep, "keeper");
-        DontDestroyOnLoad(keep);
+        KeepAcrossLoads(keep);
         AddRecorder(GameObject::Create("local"), "local");
     });
     engine->AddScene("Two", [](SceneBuild&) { GameObject::Create("two-object"); });
@@ -162,7 +162,7 @@ TEST_F(Lifecycle, SynchronousLoadDuringAFrameAppliesAtItsEnd) {
         std::string seenAfterCall;
     };
     auto* loader = GameObject::Create("loader")->AddComponent<Loader>();
-    DontDestroyOnLoad(loader->gameObject());
+    KeepAcrossLoads(loader->gameObject());
     engine->Frame(0.01f);
     EXPECT_EQ(loader->seenAfterCall, "A");
     EXPECT_EQ(engine->activeScene().name, "B");

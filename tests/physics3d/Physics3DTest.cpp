@@ -393,7 +393,7 @@ TEST_F(Physics3DTest, TeleportedDynamicBodyStartsFromItsNewTransform) {
 
 TEST_F(Physics3DTest, EachSceneHasItsOwnWorld) {
     auto* kept = GameObject::Create("kept");
-    DontDestroyOnLoad(kept);
+    KeepAcrossLoads(kept);
     kept->AddComponent<BoxCollider>();
     GameObject::Create("box")->AddComponent<BoxCollider>()->size = {3, 3, 3};
     PhysicsWorld3D& persistent = Physics3D::WorldOf(engine->persistentScene());

@@ -37,7 +37,7 @@ protected:
         SceneLoader::openMainMenuAtStart = false;
         GameObject* loaderGo = engine->CreateObject("SceneLoader");
         loaderGo->AddComponent<SceneLoader>();
-        DontDestroyOnLoad(loaderGo);
+        KeepAcrossLoads(loaderGo);
     }
     void TearDown() override {
         SceneLoader::openMainMenuAtStart = true;
