@@ -394,7 +394,7 @@ int Run(const std::vector<std::string>& args) {
     def.chunkWidth = o.chunkWidth;
     def.chunkHeight = o.chunkHeight;
     const uint32_t seed = o.seed.value_or(1);
-    // A world of its own (no engine), its draws from the seed.
+    // A world of its own (no engine), its draws from the given random seed.
     std::unique_ptr<ParticleWorld> world = MakeParticleWorld(def, seed);
     ParticleWorld& logic = *world;
     logic.chunkDebug = o.debug;
