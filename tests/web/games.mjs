@@ -9,15 +9,14 @@
 // As a module: runGames(browser, url, viewport, outDir) -> { results, figures }.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng, colourStats, changedShare } from './png.mjs';
 import { FRAME_PROBE } from './probe.mjs';
+import { freePort, sleep, waitFor } from './lib.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Every game at 1x by default. At 3x (`--viewport phone-390x844@3`) city smash,
 // whose taps become camera rays through the pixel ratio: a software rasteriser
@@ -48,21 +47,6 @@ function hooks(page) {
       }
     }, name),
   };
-}
-
-async function waitFor(what, ms, probe) {
-  const deadline = Date.now() + ms;
-  let last = '';
-  for (;;) {
-    try {
-      const v = await probe();
-      if (v) return v;
-    } catch (e) {
-      last = String(e.message || e);
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: not reached within ${ms / 1000} s${last ? ` (${last})` : ''}`);
-    await sleep(100);
-  }
 }
 
 // Touches through the DevTools protocol, as a phone's browser sends them. A
@@ -287,17 +271,6 @@ export async function runGames(browser, url, vp, outDir) {
 }
 
 // ------------------------------------------------------------------ on its own
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 async function main() {
   const args = process.argv.slice(2);
