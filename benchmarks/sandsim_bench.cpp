@@ -4,6 +4,7 @@
 // awake_chunks (mean fraction of chunks awake after a timed step) and
 // allocs_per_step (heap allocations during the timed steps; must be 0).
 // Cases: churn (60 % random fill, half sand, half water, from the start),
+// falling (steps 11 to 40 of churn, while nearly everything falls),
 // settled (the same world after 3000 steps), asleep (a full grid: every chunk
 // asleep) and reactive (solid, fire, corruption, acid and water), in the exact
 // mode on one thread; and churn in the parallel mode with a threads argument
@@ -78,6 +79,18 @@ double AwakeFraction(const ParticleWorld& logic) {
     return double(awake) / double(logic.chunks.size());
 }
 
+// The timed steps, in a function of their own for instruction counts
+// (valgrind --tool=callgrind --toggle-collect='*TimedSteps*'). Returns the sum
+// of the awake fractions.
+[[gnu::noinline]] double TimedSteps(ParticleWorld& world) {
+    double awake = 0;
+    for (int i = 0; i < kTimedSteps; ++i) {
+        world.ParticlePhysicsStep();
+        awake += AwakeFraction(world);
+    }
+    return awake;
+}
+
 // Times kTimedSteps steps of worlds made by `prepare`, rebuilding the world for
 // every iteration so each one starts from the same state.
 template <class Prepare>
@@ -93,10 +106,7 @@ void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
         ParticleWorld& logic = *bench;
         const long long allocBefore = g_allocations.load();
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimedSteps; ++i) {
-            logic.ParticlePhysicsStep();
-            awake += AwakeFraction(logic);
-        }
+        awake += TimedSteps(logic);
         const auto end = std::chrono::steady_clock::now();
         allocations += g_allocations.load() - allocBefore;
         steps += kTimedSteps;
@@ -152,6 +162,38 @@ void BM_Reactive(benchmark::State& state, int size) {
 }
 
 void BM_Churn(benchmark::State& state, int size) { TimeSteps(state, size, Churn); }
+
+// Steps 11 to 40 of the churn world, while nearly everything still falls (the
+// first ten run untimed). Its own function, so an instruction count of it alone
+// can be taken: valgrind --tool=callgrind --toggle-collect='*FallingWindow*'.
+[[gnu::noinline]] void FallingWindow(ParticleWorld& world) {
+    for (int i = 0; i < 30; ++i) world.ParticlePhysicsStep();
+}
+
+void BM_Falling(benchmark::State& state, int size) {
+    Log::SetStderrEnabled(false);
+    Materials materials;
+    double totalNs = 0;
+    long long steps = 0, allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = Churn(materials, size);
+        for (int i = 0; i < 10; ++i) w->ParticlePhysicsStep();
+        state.ResumeTiming();
+        const long long allocBefore = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        FallingWindow(*w);
+        const auto end = std::chrono::steady_clock::now();
+        allocations += g_allocations.load() - allocBefore;
+        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
+        steps += 30;
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_cell"] = totalNs / (double(steps) * size * size);
+    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+}
 
 // Churn in the parallel mode on a pool of `threads` (the caller counts as one).
 void BM_ChurnParallel(benchmark::State& state, int size, int threads) {
@@ -212,6 +254,7 @@ const bool registered = [] {
     RegisterBenchmark("churn/300x300", BM_Churn, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("churn/1000x1000", BM_Churn, 1000)->Iterations(3)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("churn/2000x2000", BM_Churn, 2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("falling/300x300", BM_Falling, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -619,6 +620,91 @@ void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
     }
 }
 
+namespace {
+
+// A rule list the scan runs as straight code: the directions and whether each
+// rule goes on after a failed chance draw (the chances stay the material's).
+struct RuleList {
+    uint8_t count;
+    uint8_t dir[8];
+    bool cont[8];
+};
+
+constexpr uint8_t D(MoveDirection d) { return static_cast<uint8_t>(d); }
+using MD = MoveDirection;
+
+// The lists of the falling, flowing and rising materials the game ships.
+constexpr RuleList kFalling{4, {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft)}, {}};
+constexpr RuleList kFlurry{4,
+                           {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft)},
+                           {true, false, false, false}};
+constexpr RuleList kFlowing{8,
+                            {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft),
+                             D(MD::TowardsHorisontalVelocity), D(MD::RandomHorisontal), D(MD::Right),
+                             D(MD::Left)},
+                            {false, false, false, true, true, false, false, false}};
+constexpr RuleList kRising{8,
+                           {D(MD::Up), D(MD::RandomUpDiagonal), D(MD::UpRight), D(MD::UpLeft),
+                            D(MD::TowardsHorisontalVelocity), D(MD::RandomHorisontal), D(MD::Right),
+                            D(MD::Left)},
+                           {true, true, true, false, true, false, false, false}};
+// Program numbers: 0 is the loop over any simple list.
+constexpr const RuleList* kPrograms[] = {nullptr, &kFalling, &kFlurry, &kFlowing, &kRising};
+
+constexpr bool Sideways(uint8_t d) {
+    return d == D(MD::TowardsHorisontalVelocity) || d == D(MD::RandomHorisontal) || d == D(MD::Right) ||
+           d == D(MD::Left);
+}
+
+constexpr bool HasSideways(const RuleList& l) {
+    for (int r = 0; r < l.count; ++r)
+        if (Sideways(l.dir[r])) return true;
+    return false;
+}
+
+// The neighbours a list's tests look at, and the four sides (whose occupancy
+// decides whether a failed draw marks chunks): bit k for neighbour k of kAround.
+constexpr Vec2i kAround[8] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+constexpr uint32_t Looked(const RuleList& l) {
+    uint32_t bits = 0xf;  // the four sides
+    for (int r = 0; r < l.count; ++r) {
+        const auto d = static_cast<MoveDirection>(l.dir[r]);
+        if (d == MD::Down || d == MD::RandomDownDiagonal || d == MD::DownRight || d == MD::DownLeft) {
+            if (d == MD::RandomDownDiagonal || d == MD::DownRight) bits |= 1u << 6;
+            if (d == MD::RandomDownDiagonal || d == MD::DownLeft) bits |= 1u << 7;
+        }
+        if (d == MD::RandomUpDiagonal || d == MD::UpRight) bits |= 1u << 4;
+        if (d == MD::RandomUpDiagonal || d == MD::UpLeft) bits |= 1u << 5;
+    }
+    return bits;
+}
+
+// Draws a walled-in rule's test makes besides its chance (no neighbour is free,
+// so nothing moves): a random side, and the first sideways distance.
+constexpr int WalledDraws(uint8_t d) {
+    switch (static_cast<MoveDirection>(d)) {
+        case MD::RandomDownDiagonal:
+        case MD::RandomUpDiagonal:
+        case MD::Right:
+        case MD::Left: return 1;
+        case MD::RandomHorisontal: return 2;
+        default: return 0;  // TowardsHorisontalVelocity: one when the cell has a velocity
+    }
+}
+
+}  // namespace
+
+uint8_t ParticleWorld::ProgramOf(const SimpleMaterial& f) {
+    for (uint8_t p = 1; p < std::size(kPrograms); ++p) {
+        const RuleList& l = *kPrograms[p];
+        bool same = f.ruleCount == l.count;
+        for (int r = 0; same && r < l.count; ++r)
+            same = f.rules[r].direction == l.dir[r] && f.rules[r].continueIfFailed == l.cont[r];
+        if (same) return p;
+    }
+    return 0;
+}
+
 // The step of a simple material (kSimple: only directional movement rules),
 // inline in the scan with the random state kept in registers for the whole
 // scan. Same tests, draws, writes and marks as ProcessParticle and the general
@@ -799,6 +885,104 @@ struct SimpleStep {
             }
         }
     }
+
+    // UpdateSurroundingChunks after a failed draw, skipped when this step has
+    // marked the cell's chunk and the four around it already (a superset).
+    [[gnu::always_inline]] void MarkIfOpen(ParticleWorld& g, int x, int y) const {
+        const uint32_t chunk = chunkRowBase[y] + static_cast<uint32_t>(chunkCol[x]);
+        if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
+        g.UpdateSurroundingChunks(x, y);
+    }
+
+    // Rule R of list L: true when the walk ends (moved, or a failed draw that does not go on).
+    template <const RuleList& L, size_t R>
+    [[gnu::always_inline]] bool Rule(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                     int y, RandomStream& rng) const {
+        if ((rng.NextU32() >> 8) < f.rules[R].below) return Test(g, f, L.dir[R], i, x, y, rng);
+        if constexpr (L.cont[R]) {
+            return false;
+        } else {
+            MarkIfOpen(g, x, y);
+            return true;
+        }
+    }
+
+    // The same rule for a particle whose looked-at neighbours are all occupied:
+    // only its draws, since no test can move it and a failed draw marks nothing.
+    template <const RuleList& L, size_t R>
+    [[gnu::always_inline]] bool WalledRule(const ParticleWorld::SimpleMaterial& f, size_t i,
+                                           RandomStream& rng) const {
+        if ((rng.NextU32() >> 8) < f.rules[R].below) {
+            constexpr int draws = WalledDraws(L.dir[R]);
+            if constexpr (draws >= 1) rng.NextU32();
+            if constexpr (draws >= 2) rng.NextU32();
+            if constexpr (L.dir[R] == D(MD::TowardsHorisontalVelocity))
+                if (hvel[i] != 0) rng.NextU32();
+            return false;
+        }
+        return !L.cont[R];
+    }
+
+    // Whether every neighbour list L looks at is occupied (cells off the grid's
+    // edges take the tests' own path, as does a sideways range that could end
+    // the walk early or draw nothing).
+    template <const RuleList& L>
+    [[gnu::always_inline]] bool Walled(const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y) const {
+        constexpr uint32_t looked = Looked(L);
+        // The likely free neighbour first (below for falling lists, above for
+        // rising ones), so a particle that moves pays little for the test.
+        constexpr bool rising = L.dir[0] == D(MD::Up);
+        const ptrdiff_t w = width;
+        const uint8_t* c = types + i;
+        if (rising) {
+            if (y + 1 >= height || c[w] == 0) return false;
+        } else {
+            if (y == 0 || c[-w] == 0) return false;
+        }
+        if (static_cast<unsigned>(x - 1) >= static_cast<unsigned>(width - 2) ||
+            static_cast<unsigned>(y - 1) >= static_cast<unsigned>(height - 2))
+            return false;
+        if constexpr (HasSideways(L))
+            if (!f.walledSideways) return false;
+        if constexpr (rising) {
+            if (((looked >> 4) & 1 && c[w + 1] == 0) || ((looked >> 5) & 1 && c[w - 1] == 0)) return false;
+        } else {
+            if (((looked >> 6) & 1 && c[-w + 1] == 0) || ((looked >> 7) & 1 && c[-w - 1] == 0)) return false;
+        }
+        return c[1] != 0 && c[-1] != 0 && (rising ? c[-w] != 0 : c[w] != 0);
+    }
+
+    // A simple material's step as straight code for its list.
+    template <const RuleList& L>
+    [[gnu::always_inline]] void Program(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                        int y, RandomStream& rng) const {
+        constexpr auto rules = std::make_index_sequence<L.count>{};
+        if (Walled<L>(f, i, x, y))
+            WalledRules<L>(f, i, rng, rules);
+        else
+            Rules<L>(g, f, i, x, y, rng, rules);
+    }
+    template <const RuleList& L, size_t... R>
+    [[gnu::always_inline]] void Rules(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                      int y, RandomStream& rng, std::index_sequence<R...>) const {
+        (Rule<L, R>(g, f, i, x, y, rng) || ...);
+    }
+    template <const RuleList& L, size_t... R>
+    [[gnu::always_inline]] void WalledRules(const ParticleWorld::SimpleMaterial& f, size_t i, RandomStream& rng,
+                                            std::index_sequence<R...>) const {
+        (WalledRule<L, R>(f, i, rng) || ...);
+    }
+
+    [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
+                                    RandomStream& rng) const {
+        switch (f.program) {
+            case 1: Program<kFalling>(g, f, i, x, y, rng); return;
+            case 2: Program<kFlurry>(g, f, i, x, y, rng); return;
+            case 3: Program<kFlowing>(g, f, i, x, y, rng); return;
+            case 4: Program<kRising>(g, f, i, x, y, rng); return;
+            default: Particle(g, f, i, x, y, rng); return;
+        }
+    }
 };
 
 void ParticleWorld::ParticlePhysicsStep() {
@@ -877,7 +1061,7 @@ void ParticleWorld::ExactScan() {
                 const uint8_t type = rowTypes[cx];
                 const uint8_t hot = hot_[type];
                 if (hot & kSimple)
-                    simple.Particle(*this, simple_[type], i, cx, y, rng);
+                    simple.Run(*this, simple_[type], i, cx, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, cx, y); });
             }
@@ -1016,7 +1200,7 @@ void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const Simp
                 }
                 const uint8_t type = rowTypes[px];
                 if (hot_[type] & kSimple)
-                    simple.Particle(*this, simple_[type], i, px, y, rng);
+                    simple.Run(*this, simple_[type], i, px, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, px, y); });
             }

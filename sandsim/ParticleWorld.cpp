@@ -173,6 +173,8 @@ void ParticleWorld::RefreshMaterialTable() {
             to.direction = static_cast<uint8_t>(rule.moveDirection);
             to.continueIfFailed = rule.continueIfFailed;
         }
+        f.walledSideways = f.disperseLo >= 1 && f.disperseEnd > f.disperseLo;
+        f.program = ProgramOf(f);
     };
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));

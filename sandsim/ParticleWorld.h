@@ -308,8 +308,13 @@ private:
         int32_t waitFrames, freshForFrames;
         int32_t lifeLo, lifeEnd;
         int32_t disperseLo, disperseEnd;
+        // A sideways test of a walled-in particle draws one distance and fails
+        // (the range starts at 1 or more and is not empty).
+        bool walledSideways;
+        uint8_t program;  // straight code for a common rule list (0: the loop)
         SimpleRule rules[kSimpleRules];
     };
+    static uint8_t ProgramOf(const SimpleMaterial& f);
     SimpleMaterial simple_[256] = {};
     // What the colours in the image were drawn with; when any of it differs at
     // the next drawing, every cell is redrawn.

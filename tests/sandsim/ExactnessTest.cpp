@@ -281,6 +281,59 @@ TEST_F(Exactness, ReactiveWorldMatchesTheReference) {
     });
 }
 
+// Materials that only move, with the rule lists of the shipped falling, flowing,
+// drifting and rising materials (the scan runs those lists as straight code),
+// packed densely so many particles are walled in, by walls, the grid's edges and
+// each other; one liquid's sideways range starts at 0 (a zero-cell slide).
+TEST_F(Exactness, MoversWithCommonRuleListsMatchTheReference) {
+    ParticleObject* sand = New("Sand", {{Rgba(1, 0.87f, 0.137f), 0.333f}, {Rgba(1, 0.803f, 0.16f), 0.666f}});
+    sand->moveChecks = {{D::Down, 0.94f}, {D::RandomDownDiagonal, 0.84f}, {D::DownRight, 0.6f},
+                        {D::DownLeft, 0.86f}};
+    ParticleObject* water = New("Water", {{Rgba(0.105f, 0.592f, 1), 0}, {Rgba(0.098f, 0.541f, 1), 1}});
+    water->dispersionSpeedMax = 16;
+    water->moveChecks = {{D::Down, 0.963f},      {D::RandomDownDiagonal, 1},
+                         {D::DownRight, 0.7f},   {D::DownLeft, 0.8f, true},
+                         {D::TowardsHorisontalVelocity, 0.739f, true},
+                         {D::RandomHorisontal, 1}, {D::Right, 1}, {D::Left, 0.165f}};
+    ParticleObject* slush = New("Slush", {{Rgba(0.6f, 0.7f, 0.9f), 0}});
+    slush->dispersionSpeedMin = 0;
+    slush->dispersionSpeedMax = 3;
+    slush->moveChecks = water->moveChecks;
+    ParticleObject* snow = New("Snow", {{Rgba(0.94f, 0.94f, 0.94f), 0.5f}, {Rgba(0.91f, 0.91f, 0.91f), 1}},
+                               GradientMode::Fixed);
+    snow->waitFrames = 1;
+    snow->moveChecks = {{D::Down, 0.08f, true}, {D::RandomDownDiagonal, 0.302f}, {D::DownRight, 1},
+                        {D::DownLeft, 1}};
+    ParticleObject* gas = New("Gas", {{Rgba(0.42f, 0.63f, 0.27f), 0.13f}, {Rgba(0.38f, 0.57f, 0.24f), 0.88f}});
+    gas->dispersionSpeedMax = 2;
+    gas->moveChecks = {{D::Up, 0.08f, true},      {D::RandomUpDiagonal, 0.133f, true},
+                       {D::UpRight, 0.34f, true}, {D::UpLeft, 0.375f},
+                       {D::TowardsHorisontalVelocity, 1, true}, {D::RandomHorisontal, 1},
+                       {D::Right, 1}, {D::Left, 0.222f}};
+    ParticleObject* wall = New("Wall", {{Rgba(0.7f, 0, 0), 0}, {Rgba(0.6f, 0, 0), 1}}, GradientMode::Fixed);
+    ParticleWorld& g = World(120, 90, 30, 30, {sand, water, slush, snow, gas, wall}, 7003, false);
+    FillRandom(g, 0.85f, {{1, 3}, {2, 3}, {3, 1}, {4, 1}, {5, 1}});
+    for (int x = 0; x < 120; ++x)
+        if (x % 40 != 0) g.CreateParticle(6, x, 30);
+    for (int y = 31; y < 60; ++y) g.CreateParticle(6, 60, y);
+    const std::vector<uint64_t> reference = {
+        0x8b5d28f614277909ull, 0xb5620e2c1176772aull, 0xa53e05323475800bull,
+        0x4221639521c75d82ull, 0x0da41c6d2036112eull, 0x5ceeb6b7489e79a0ull,
+        0x2a2230d896d793c8ull, 0xb863d0d74338c715ull, 0xc7c45a389b5399f2ull,
+        0xe41061702c6c1a6eull, 0x70fa041fde835b2cull, 0x283ae076f01e8a7cull,
+        0xab03bb2113cef52cull, 0x0fbd20269989992cull, 0x5be3d2320ec33706ull,
+        0x9b0e6df6f01c4dcbull, 0x79d74fdf98ee7745ull, 0xe72ec60bd403bf54ull,
+        0xd8ad6853466611acull, 0x792cadfa70167140ull, 0xac4aa04d056d0deaull,
+        0x59980277dc4fae7eull, 0x25608bf62346d80full, 0x9a04aba4f22db45cull,
+        0xf69ab43532443c2bull, 0x504481c79f2de751ull, 0x7126700efad641e1ull,
+        0xe1002f1e4cc22df9ull, 0xb242b5f63bc4855aull, 0xd0de08c8658e02c4ull,
+    };
+    Check(g, 300, false, reference, [&](int step) {
+        if (step == 150)
+            for (int x = 10; x < 110; ++x) g.CreateParticle(x % 2 == 0 ? 2 : 5, x, 80, false);
+    });
+}
+
 // A particle walled in on every side still draws each rule's chance: the draws
 // decide what every later particle does, so skipping them changes the world.
 TEST_F(Exactness, WalledInParticlesStillDrawTheirRules) {
