@@ -13,7 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/physics2d/Physics2D.h"
-#include "sandball/Singleton.h"
+#include "gamekit/SingleInstance.h"
 
 namespace sandsmash {
 
@@ -50,7 +50,7 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-class CameraController : public Singleton<CameraController> {
+class CameraController : public kit::SingleInstance<CameraController> {
 public:
     float smooth = 0.5f;
     float offset = 0;

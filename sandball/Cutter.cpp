@@ -53,7 +53,7 @@ void Cutter::DumpFields(nlohmann::json& out) const {
 }
 
 void LevelManager::Awake() {
-    Singleton::Awake();
+    SingleInstance::Awake();
     Engine& engine = *Engine::Current();
     regions.clear();
     for (RegionGenerator* r : engine.FindObjectsOfType<RegionGenerator>()) regions.push_back(Handle<RegionGenerator>(r));

@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "sandball/Singleton.h"
+#include "gamekit/SingleInstance.h"
 
 namespace sandsmash {
 
@@ -40,7 +40,7 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-class LevelManager : public Singleton<LevelManager> {
+class LevelManager : public kit::SingleInstance<LevelManager> {
 public:
     Handle<GameObject> enviroment;
     std::vector<Handle<RegionGenerator>> activeRegions;

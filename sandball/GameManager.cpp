@@ -49,12 +49,12 @@ void Wallet::Award(int amount) {
 int GameManager::GoalFor(int balls) { return static_cast<int>(static_cast<float>(balls) * 0.8f); }
 
 void GameManager::Awake() {
-    Singleton::Awake();
+    SingleInstance::Awake();
     InitializeGame();
 }
 
 void GameManager::OnDestroy() {
-    Singleton::OnDestroy();
+    SingleInstance::OnDestroy();
     wallet.Save();
 }
 

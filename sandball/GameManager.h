@@ -10,8 +10,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/physics2d/Physics2D.h"
+#include "gamekit/SingleInstance.h"
 #include "sandball/Listeners.h"
-#include "sandball/Singleton.h"
 
 namespace sandsmash {
 
@@ -38,7 +38,7 @@ public:
     void Award(int amount);
 };
 
-class GameManager : public Singleton<GameManager> {
+class GameManager : public kit::SingleInstance<GameManager> {
 public:
     // The first hand-made level is build index 2; 12 and up take "LastLevel".
     static constexpr int kFirstLevelIndex = 2;

@@ -75,7 +75,7 @@ void BallHolder::DumpFields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- shop
 
 void ShopManager::Awake() {
-    Singleton::Awake();
+    SingleInstance::Awake();
     GenerateHolders();
     SetSelectedBall();
 }

@@ -10,8 +10,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "gamekit/SingleInstance.h"
 #include "sandball/Listeners.h"
-#include "sandball/Singleton.h"
 
 namespace sandsmash {
 
@@ -56,7 +56,7 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-class ShopManager : public Singleton<ShopManager> {
+class ShopManager : public kit::SingleInstance<ShopManager> {
 public:
     std::vector<std::shared_ptr<BallDATA>> skins;
     std::string ballHolderTemplate;

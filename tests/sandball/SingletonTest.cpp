@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "sandball/Singleton.h"
+#include "gamekit/SingleInstance.h"
 #include "tests/support/EngineFixture.h"
 
 namespace sandsmash {
 namespace {
 
-class Manager : public Singleton<Manager> {
+class Manager : public kit::SingleInstance<Manager> {
 public:
     int updates = 0;
     void Update() override { ++updates; }
 };
 
-class OtherManager : public Singleton<OtherManager> {};
+class OtherManager : public kit::SingleInstance<OtherManager> {};
 
 const char* kSecondInstance = "[Singleton] Trying to instantiate a second instance of a singleton class";
 
