@@ -61,4 +61,60 @@ ui::Image* HintPill(GameObject* parent, const std::string& text, int textSize, R
     return hint;
 }
 
+ui::Image* TopBar(GameObject* canvas, const TopBarParts& parts) {
+    ui::Image* bar = ui::CreateImage(canvas, "TopBar", parts.color, parts.cornerRadius);
+    bar->sprite = parts.picture;
+    bar->raycastTarget = parts.blocksTouches;
+    bar->shadowSize = parts.shadow;
+    bar->shadowOffset = parts.shadowOffset;
+    const float height = ui::kBannerRoom + parts.height + parts.overhang;
+    if (parts.width > 0) {
+        bar->rect().Place({0.5f, 1}, {0, parts.overhang}, {parts.width, height});
+    } else {
+        bar->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
+        bar->rect().sizeDelta = {0, height};
+        bar->rect().anchoredPosition = {0, parts.overhang};
+    }
+    return bar;
+}
+
+ui::Button* HomeButton(GameObject* parent, const HomeButtonParts& parts) {
+    // One picture for every home button of the run.
+    static const std::shared_ptr<Sprite> picture = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128));
+    ui::Button* home = ui::CreateIconButton(parent, "HomeButton", picture, parts.style, parts.size);
+    if (parts.shadow >= 0) home->GetComponent<ui::Image>()->shadowSize = parts.shadow;
+    home->rect().Place(parts.anchor, parts.offset, {parts.size, parts.size});
+    if (parts.home) home->onClick.AddListener(parts.home);
+    return home;
+}
+
+GameObject* ResultPanel(GameObject* canvas, const ResultPanelParts& parts) {
+    const bool shaded = parts.shade.a > 0;
+    if (shaded && parts.shadeName.empty()) {
+        ui::Image* panel = ui::CreatePanel(canvas, parts.name, parts.shade);
+        panel->raycastTarget = parts.shadeBlocksTouches;
+        return panel->gameObject();
+    }
+    GameObject* panel = ui::CreateUiObject(canvas, parts.name);
+    if (shaded) ui::CreatePanel(panel, parts.shadeName, parts.shade)->raycastTarget = parts.shadeBlocksTouches;
+    return panel;
+}
+
+ui::Image* ResultCard(GameObject* panel, const ResultCardParts& parts) {
+    ui::Image* card = ui::CreateCard(panel, parts.name, parts.size);
+    card->raycastTarget = parts.blocksTouches;
+    card->rect().Place({0.5f, 0.5f}, parts.offset, parts.size);
+    GameObject* titleParent = card->gameObject();
+    if (parts.band.a > 0) {
+        ui::Image* band = ui::CreateImage(card->gameObject(), "Band", parts.band, ui::Theme::radius);
+        band->raycastTarget = false;
+        band->rect().Place({0.5f, 1}, {0, 0}, {parts.size.x, parts.bandHeight});
+        titleParent = band->gameObject();
+    }
+    if (!parts.title.empty())
+        ui::Label(titleParent, "Title", parts.title, parts.titleSize, parts.titleColor, parts.titleAnchor,
+                  parts.titleOffset, parts.titleBox, true, parts.titleShadow);
+    return card;
+}
+
 }  // namespace sandsmash::kit

@@ -17,6 +17,7 @@
 #include "engine/render/Shapes.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 #include "stackball/GameUI.h"
 #include "stackball/LevelSpawner.h"
 #include "stackball/Player.h"
@@ -40,7 +41,7 @@ constexpr float kButton = ui::kMinTouch;
 
 // The scene's pictures are drawn once per run and shared by every load of it.
 struct Pictures {
-    std::shared_ptr<Sprite> charge, settings, soundOn, soundOff, home, star, restart, splat;
+    std::shared_ptr<Sprite> charge, settings, soundOn, soundOff, star, restart, splat;
 };
 const Pictures& StackPictures() {
     static const Pictures p = [] {
@@ -49,7 +50,6 @@ const Pictures& StackPictures() {
         q.settings = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Settings, 128));
         q.soundOn = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOn, 128));
         q.soundOff = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::SoundOff, 128));
-        q.home = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128));
         q.star = Shapes::SpriteOf(Shapes::Star(160));
         q.restart = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 96));
         // A darker core, so a splash of the plate's own colour shows on the plate.
@@ -153,10 +153,8 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     flame->rect().Place({0.5f, 1}, {0, 70}, {70, 70});
     charge->gameObject()->SetActive(false);
     // Home during a run, under the level badges; a press on it drives no smash.
-    ui::Button* barHome = ui::CreateIconButton(inGame, "HomeButton", StackPictures().home,
-                                               ui::ButtonStyle::Secondary, kButton);
-    barHome->rect().Place({0, 1}, {40, -kTopBar - 160}, {kButton, kButton});
-    OnClick(barHome, hudH, [](GameUI& g) { g.Home(); });
+    const auto goHome = ui::Call(hudH, [](GameUI& g) { g.Home(); });
+    kit::HomeButton(inGame, {.anchor = {0, 1}, .offset = {40, -kTopBar - 160}, .size = kButton, .home = goHome});
     player.invicnbleObj = charge->gameObject();
     player.invincibleFill = chargeFill;
     inGame->SetActive(false);
@@ -204,20 +202,16 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     ui::Button* sound = ui::CreateIconButton(allbtns, "SoundOnOffButton", hud.soundOnSpr, ui::ButtonStyle::Primary, 140);
     sound->rect().Place({0.5f, 1}, {0, 0}, {140, 140});
     hud.soundBtn = sound;
-    ui::Button* homeButton = ui::CreateIconButton(allbtns, "HomeButton",
-                                                  StackPictures().home,
-                                                  ui::ButtonStyle::Primary, 140);
-    homeButton->rect().Place({0.5f, 1}, {0, -160}, {140, 140});
-    OnClick(homeButton, hudH, [](GameUI& g) { g.Home(); });
+    kit::HomeButton(allbtns, {.anchor = {0.5f, 1}, .offset = {0, -160}, .size = 140,
+                              .style = ui::ButtonStyle::Primary, .home = goHome});
     allbtns->SetActive(false);
     hud.allbtns = allbtns;
     hud.homeUI = home;
 
     // ---- finished ----
-    GameObject* finish = FullPanel(canvasGo, "FinishUI");
-    ui::Image* finishCard = ui::CreateCard(finish, "Card", {820, 520});
-    finishCard->raycastTarget = false;
-    finishCard->rect().Place({0.5f, 0.5f}, {0, 260}, {820, 520});
+    GameObject* finish = kit::ResultPanel(canvasGo, {.name = "FinishUI"});
+    ui::Image* finishCard =
+        kit::ResultCard(finish, {.size = {820, 520}, .offset = {0, 260}, .blocksTouches = false});
     ui::Image* star = Deco(finishCard->gameObject(), "Star", Theme::gold, 0);
     star->sprite = StackPictures().star;
     star->rect().Place({0.5f, 1}, {0, 90}, {200, 200});
@@ -231,14 +225,17 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     hud.finishUI = finish;
 
     // ---- game over ----
-    GameObject* over = FullPanel(canvasGo, "GameOverUI");
-    ui::Image* dim = Deco(over, "Dim", Rgba{0.1f, 0.08f, 0.2f, 0.35f}, 0);
-    dim->rect().Stretch();
-    ui::Image* card = ui::CreateCard(over, "Card", {820, 700});
-    card->raycastTarget = false;
-    card->rect().Place({0.5f, 0.5f}, {0, 120}, {820, 700});
-    GameObject* c = card->gameObject();
-    Label(c, "Title", "GAME OVER", 90, Theme::danger, {0.5f, 1}, {0, -90}, {760, 120});
+    GameObject* over = kit::ResultPanel(
+        canvasGo, {.name = "GameOverUI", .shade = {0.1f, 0.08f, 0.2f, 0.35f}, .shadeName = "Dim", .shadeBlocksTouches = false});
+    GameObject* c = kit::ResultCard(over, {.size = {820, 700},
+                                           .offset = {0, 120},
+                                           .blocksTouches = false,
+                                           .title = "GAME OVER",
+                                           .titleSize = 90,
+                                           .titleColor = Theme::danger,
+                                           .titleOffset = {0, -90},
+                                           .titleBox = {760, 120}})
+                        ->gameObject();
     Label(c, "ScoreCaption", "SCORE", 40, Theme::inkSoft, {0.5f, 1}, {-190, -210}, {320, 60});
     Label(c, "BestCaption", "BEST", 40, Theme::inkSoft, {0.5f, 1}, {190, -210}, {320, 60});
     hud.gameOverScoreText = Label(c, "ScoreText", "0", 110, Theme::ink, {0.5f, 1}, {-190, -310}, {340, 130});
@@ -251,10 +248,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     retryIcon->sprite = StackPictures().restart;
     retryIcon->rect().Place({0, 0.5f}, {34, 0}, {68, 68});
     Label(retry->gameObject(), "Text", "TAP TO RETRY", 46, Rgba::White(), {0.5f, 0.5f}, {40, 0}, {420, 132});
-    ui::Button* cardHome = ui::CreateIconButton(c, "HomeButton", StackPictures().home, ui::ButtonStyle::Secondary,
-                                                kButton);
-    cardHome->rect().Place({0.5f, 0}, {-280, 90}, {kButton, kButton});
-    OnClick(cardHome, hudH, [](GameUI& g) { g.Home(); });
+    kit::HomeButton(c, {.anchor = {0.5f, 0}, .offset = {-280, 90}, .size = kButton, .home = goHome});
     over->SetActive(false);
     hud.gameOverUI = over;
 }
