@@ -81,7 +81,7 @@ ui::Image* TopBar(GameObject* canvas, const TopBarParts& parts) {
 ui::Button* HomeButton(GameObject* parent, const HomeButtonParts& parts) {
     // One picture for every home button of the run.
     static const std::shared_ptr<Sprite> picture = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128));
-    ui::Button* home = ui::CreateIconButton(parent, "HomeButton", picture, parts.style, parts.size);
+    ui::Button* home = ui::CreateIconButton(parent, parts.name, picture, parts.style, parts.size);
     if (parts.shadow >= 0) home->GetComponent<ui::Image>()->shadowSize = parts.shadow;
     home->rect().Place(parts.anchor, parts.offset, {parts.size, parts.size});
     if (parts.home) home->onClick.AddListener(parts.home);

@@ -54,7 +54,7 @@ struct TopBarParts {
 };
 ui::Image* TopBar(GameObject* canvas, const TopBarParts& parts);
 
-// The round home button ("HomeButton"); `home` runs on a press.
+// The round button with the home picture; `home` runs on a press.
 struct HomeButtonParts {
     Vec2 anchor{0, 1};
     Vec2 offset;
@@ -62,6 +62,7 @@ struct HomeButtonParts {
     ui::ButtonStyle style = ui::ButtonStyle::Secondary;
     float shadow = -1;           // below 0: the icon button's own
     std::function<void()> home;  // bind through a handle (ui::Call)
+    std::string name = "HomeButton";  // after the operation it calls
 };
 ui::Button* HomeButton(GameObject* parent, const HomeButtonParts& parts);
 

@@ -21,6 +21,7 @@
 #include "engine/render/Shapes.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 #include "planetsmash/Effects.h"
 #include "planetsmash/GamePlay.h"
 #include "planetsmash/PlanetMesh.h"
@@ -571,8 +572,7 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
         btn->rect().Place(anchor, pos, {ui::kMinTouch, ui::kMinTouch});
         return btn;
     };
-    roundButton("HomeButton", Shapes::IconKind::Home, {0, 1}, {40, -kTopBar})
-        ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); }));
+    kit::HomeButton(canvas, {.offset = {40, -kTopBar}, .home = Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); })});
     roundButton("RestartButton", Shapes::IconKind::Restart, {1, 1}, {-40, -kTopBar})
         ->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.RestartKosmar(); }));
     roundButton("GoToCharSelectionButton", Shapes::IconKind::Star, {1, 1}, {-190, -kTopBar})
@@ -759,8 +759,7 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
 
     // When the planet is gone: a banner and the ways on.
     // It covers the screen, so touches no longer fire.
-    ui::Image* result = ui::CreatePanel(canvas, "ResultPanel", Rgba::Hex(0x0B0A24, 0.45f));
-    GameObject* r = result->gameObject();
+    GameObject* r = kit::ResultPanel(canvas, {.name = "ResultPanel", .shade = Rgba::Hex(0x0B0A24, 0.45f)});
     ui::Text* done = Label(r, "Title", "PLANET SMASHED!", 84, Theme::gold);
     done->shadow = true;
     done->rect().Place({0.5f, 0.5f}, {0, 120}, {1000, 140});

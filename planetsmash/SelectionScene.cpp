@@ -10,6 +10,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 #include "planetsmash/PlanetLook.h"
 #include "planetsmash/PlanetVisuals.h"
 #include "planetsmash/SelectionStore.h"
@@ -95,10 +96,10 @@ void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
     big->rect().Place({0.5f, 0.5f}, {0, -330}, {1000, 160});
     store->NameOfPlannet = big;
 
-    ui::Button* back = ui::CreateIconButton(canvas, "BackButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Secondary, 140);
-    back->rect().Place({0, 1}, {50, -235}, {140, 140});
-    back->onClick.AddListener(Call(store, [](SelectionStoreHandlerKosmar& s) { s.BackBtn(); }));
+    kit::HomeButton(canvas, {.offset = {50, -235},
+                             .size = 140,
+                             .home = Call(store, [](SelectionStoreHandlerKosmar& s) { s.BackBtn(); }),
+                             .name = "BackButton"});
 
     ui::Button* left = ui::CreateIconButton(canvas, "LeftButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Back, 128)),
                                             ui::ButtonStyle::Primary, 150);
