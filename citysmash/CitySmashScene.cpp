@@ -512,19 +512,19 @@ void BuildCitySmash(SceneBuild& build) {
 
     // The top bar mirrors the bottom card: the same solid panel, its rounded
     // corners pushed off the edge, so both read as one frame at any size.
-    ui::Image* top = ui::CreateImage(canvasGo, "TopBar", Theme::panel, Theme::radius);
-    top->raycastTarget = false;
-    top->shadowSize = Theme::shadow;
-    top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
-    top->rect().sizeDelta = {0, kTopBar + kTitleBar + Theme::radius};
-    top->rect().anchoredPosition = {0, Theme::radius};
+    ui::Image* top = kit::TopBar(canvasGo, {.color = Theme::panel,
+                                            .height = kTitleBar,
+                                            .cornerRadius = Theme::radius,
+                                            .overhang = Theme::radius,
+                                            .shadow = Theme::shadow,
+                                            .blocksTouches = false});
     // The bar's upper part is the banner's room; the round buttons and the
     // title sit under it so a banner never covers them.
     const float buttonTop = -kTopBar - (kTitleBar - ui::kMinTouch) * 0.5f;
-    ui::Button* home =
-        RoundButton(canvasGo, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Primary, ui::kMinTouch);
-    home->rect().Place({0, 1}, {40, buttonTop}, {ui::kMinTouch, ui::kMinTouch});
-    OnClick(home, gameHandle, [](MouseInstantiate& m) { m.Home(); });
+    kit::HomeButton(canvasGo, {.offset = {40, buttonTop},
+                               .style = ui::ButtonStyle::Primary,
+                               .shadow = 12,
+                               .home = ui::Call(gameHandle, [](MouseInstantiate& m) { m.Home(); })});
     ui::Button* reset =
         RoundButton(canvasGo, "ResetGameButton", Shapes::IconKind::Restart, ui::ButtonStyle::Accent, ui::kMinTouch);
     reset->rect().Place({1, 1}, {-40, buttonTop}, {ui::kMinTouch, ui::kMinTouch});
