@@ -483,9 +483,7 @@ void BuildFallingSand(SceneBuild& build) {
     gameplayGo->AddComponent<SandboxChallenges>()->Brick = BrickSprite();
 
     // ---- top bar: the banner's room, with the title and the current material ----
-    ui::Image* top = ui::CreateImage(canvasGo, "TopBar", kBar);
-    top->rect().Anchors({0, 1}, {1, 1}).Pivot({0.5f, 1});
-    top->rect().sizeDelta = {0, kTopBar};
+    ui::Image* top = kit::TopBar(canvasGo, {.color = kBar, .height = kTopBar - kBannerSpace});
     // The bar's lower part, under the banner's room, holds its controls.
     const float barMiddle = -(kTopBar - kBannerSpace) * 0.5f;
     ui::Text* title = Label(top->gameObject(), "Title", "SANDBOX", 56, Rgba::White());
@@ -572,11 +570,10 @@ void BuildFallingSand(SceneBuild& build) {
     controls->GetComponent<ui::RectTransform>()->Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
     controls->GetComponent<ui::RectTransform>()->anchoredPosition = {0, 20};
     controls->GetComponent<ui::RectTransform>()->sizeDelta = {0, ui::kMinTouch + 8};
-    ui::Button* home = ui::CreateIconButton(controls, "HomeButton",
-                                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                            ui::ButtonStyle::Primary, ui::kMinTouch);
-    home->rect().Place({0, 0.5f}, {40, 0}, {ui::kMinTouch, ui::kMinTouch});
-    OnClick(home, Handle<SandBoxGamePlay>(gameplay), [](SandBoxGamePlay& g) { g.Home(); });
+    kit::HomeButton(controls, {.anchor = {0, 0.5f},
+                               .offset = {40, 0},
+                               .style = ui::ButtonStyle::Primary,
+                               .home = ui::Call(gameplay, [](SandBoxGamePlay& g) { g.Home(); })});
     ui::Button* restart = ui::CreateIconButton(controls, "RestartButton",
                                                Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Restart, 128)),
                                                ui::ButtonStyle::Accent, ui::kMinTouch);
