@@ -33,7 +33,7 @@ void Ball::Awake() {
         mr->material = mr->material ? mr->material->Clone() : Material::Create(inactiveColor);
         mat = mr->material;
     }
-    if (BallAssets* assets = BallAssets::Instance.Get())
+    if (BallAssets* assets = BallAssets::Instance())
         if (auto* mf = GetComponent<MeshFilter>())
             if (auto mesh = assets->ballMesh()) mf->mesh = mesh;
     SetIsActive(isPreactive);
@@ -67,7 +67,7 @@ void Ball::OnCollisionEnter2D(const Collision2D& collision) {
     }
     const float speed = collision.relativeSpeed();
     if (speed > kHitSpeed)
-        if (SoundManager* sound = SoundManager::Instance.Get()) sound->Hit(speed);
+        if (SoundManager* sound = SoundManager::Instance()) sound->Hit(speed);
 }
 
 void Ball::DumpFields(nlohmann::json& out) const {
@@ -196,19 +196,6 @@ std::shared_ptr<Mesh> BallAssets::ballMesh() const {
     return meshes[meshIndex];
 }
 
-void BallAssets::Awake() {
-    if (!Instance.Get()) {
-        Instance = Handle<BallAssets>(this);
-    } else if (Instance.Get() != this) {
-        Destroy(gameObject());
-    }
-    KeepAcrossLoads(gameObject());
-}
-
-void BallAssets::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
-}
-
 void BallAssets::DumpFields(nlohmann::json& out) const {
     out["meshes"] = meshes.size();
     out["meshIndex"] = meshIndex;
@@ -217,14 +204,9 @@ void BallAssets::DumpFields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- sound
 
 void SoundManager::Awake() {
-    if (!Instance.Get()) Instance = Handle<SoundManager>(this);
-    else if (Instance.Get() != this) Destroy(gameObject());
+    // A later copy removes its object at the end of the frame, but it still reads the switch.
+    Register();
     SetIsOn(Prefs().GetInt(kSoundKey, 0) == 1);
-    KeepAcrossLoads(gameObject());
-}
-
-void SoundManager::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
 }
 
 void SoundManager::SetIsOn(bool value) {

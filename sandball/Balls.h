@@ -101,24 +101,20 @@ public:
 };
 
 // Persistent: the mesh every new ball takes.
-class BallAssets : public Component {
+class BallAssets : public kit::SingleInstance<BallAssets, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<BallAssets> Instance;
     std::vector<std::shared_ptr<Mesh>> meshes;
     int meshIndex = 0;
 
     std::shared_ptr<Mesh> ballMesh() const;
 
-    void Awake() override;
-    void OnDestroy() override;
     const char* TypeName() const override { return "BallAssets"; }
     void DumpFields(nlohmann::json& out) const override;
 };
 
 // Persistent: music and the three effects, behind one remembered switch.
-class SoundManager : public Component {
+class SoundManager : public kit::SingleInstance<SoundManager, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<SoundManager> Instance;
     static constexpr const char* kSoundKey = "Sound";
 
     Handle<AudioSource> sfxSource;
@@ -134,7 +130,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
     const char* TypeName() const override { return "SoundManager"; }
     void DumpFields(nlohmann::json& out) const override;

@@ -113,9 +113,8 @@ void GameManager::DumpFields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- loader
 
 void Loader::Awake() {
-    if (!instance.Get()) instance = Handle<Loader>(this);
-    else if (instance.Get() != this) Destroy(gameObject());
-    KeepAcrossLoads(gameObject());
+    // A later copy removes its object at the end of the frame, but it still finishes waking.
+    Register();
     if (Prefs().GetInt(kLastLevelKey, 0) == 0) Prefs().SetInt(kLastLevelKey, GameManager::kFirstLevelIndex);
     lastLevelIndex = Prefs().GetInt(kLastLevelKey, 0);
     // The load waits for the next frame: asked for while the engine is still
@@ -126,10 +125,6 @@ void Loader::Awake() {
     Loader* runner = instance.Get() ? instance.Get() : this;
     const int index = ContinueIndex();
     runner->Invoke("LastLevel", 0, [index] { Engine::Current()->LoadScene(index); });
-}
-
-void Loader::OnDestroy() {
-    if (instance.Get() == this) instance.Reset();
 }
 
 int Loader::ContinueIndex() const { return lastLevelIndex > lastScene ? GameManager::kEndlessIndex : lastLevelIndex; }
@@ -182,7 +177,7 @@ void Finish::OnTriggerEnter2D(Collider2D& other) {
     }
     if (CameraController* cam = CameraController::Instance()) cam->Finish(transform().position());
     if (Animator* a = boxAnim.Get()) a->SetTrigger("Ball In");
-    if (SoundManager* s = SoundManager::Instance.Get()) s->Ball();
+    if (SoundManager* s = SoundManager::Instance()) s->Ball();
 }
 
 void Finish::Update() {
@@ -200,7 +195,7 @@ void Finish::Update() {
             if (isComplete) {
                 if (Animator* a = boxAnim.Get()) a->SetTrigger("Closed");
                 if (GameManager* gm = GameManager::Instance()) gm->PlayerWon(currentAmount);
-                if (SoundManager* s = SoundManager::Instance.Get()) s->Win();
+                if (SoundManager* s = SoundManager::Instance()) s->Win();
                 if (ParticleSystem* fx = confetti.Get()) fx->Play();
             }
             isActive = false;

@@ -75,9 +75,8 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
-class Loader : public Component {
+class Loader : public kit::SingleInstance<Loader, kit::Lifetime::Persistent> {
 public:
-    static inline Handle<Loader> instance;
     int lastScene = 11;
     int lastLevelIndex = 1;
 
@@ -90,7 +89,6 @@ public:
     int NextIndex(int level) const;
 
     void Awake() override;
-    void OnDestroy() override;
 
     const char* TypeName() const override { return "Loader"; }
     void DumpFields(nlohmann::json& out) const override;

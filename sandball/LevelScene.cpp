@@ -393,7 +393,7 @@ void OnClick(ui::Button* b, T* target, F f) {
 
 void ClickSound(ui::Button* b) {
     b->onClick.AddListener([] {
-        if (SoundManager* s = SoundManager::Instance.Get())
+        if (SoundManager* s = SoundManager::Instance())
             if (AudioSource* src = s->sfxSource.Get(); src && src->isActiveAndEnabled()) {
                 src->volume = 0.6f;
                 src->PlayOneShot(AudioClip::Synth(AudioClip::Kind::Click));

@@ -10,14 +10,14 @@
 namespace sandsmash {
 
 void AudioSettings::ShowFaces() {
-    SoundManager* sound = SoundManager::Instance.Get();
+    SoundManager* sound = SoundManager::Instance();
     const bool isOn = sound && sound->IsOn();
     if (GameObject* o = on.Get()) o->SetActive(isOn);
     if (GameObject* o = off.Get()) o->SetActive(!isOn);
 }
 
 void AudioSettings::ChangeSettings() {
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->SetIsOn(!sound->IsOn());
+    if (SoundManager* sound = SoundManager::Instance()) sound->SetIsOn(!sound->IsOn());
     ShowFaces();
 }
 

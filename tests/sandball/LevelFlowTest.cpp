@@ -304,7 +304,7 @@ TEST_F(FlowTest, BallsTakeTheirOwnMaterialAndScaleAndTheMeshOfBallAssets) {
     // A second holder removes itself; the first stays the instance.
     GameObject::Create("BallAssets2")->AddComponent<BallAssets>();
     Frames(1);
-    EXPECT_EQ(BallAssets::Instance.Get(), assets);
+    EXPECT_EQ(BallAssets::Instance(), assets);
 }
 
 TEST_F(FlowTest, HitsAboveEightMakeASoundAsLoudAsTheSpeedOverAHundred) {
@@ -376,7 +376,7 @@ TEST_F(FlowTest, TheSoundSwitchIsRememberedOffOnAFreshInstallAndSilencesBothSour
         second = make();
     }
     Frames(1);
-    EXPECT_EQ(SoundManager::Instance.Get(), sound);
+    EXPECT_EQ(SoundManager::Instance(), sound);
     (void)second;
 }
 
