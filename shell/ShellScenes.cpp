@@ -81,14 +81,6 @@ GameObject* ChildCanvas(GameObject* parent, const char* name, int sortingOrder) 
     return go;
 }
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color,
-                Vec2 anchor, Vec2 offset, Vec2 box, bool bold = true) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->rect().Place(anchor, offset, box);
-    return t;
-}
-
 // Rolling dunes along the bottom edge: two wide rounded shapes, back and front.
 // Their outer sides stay on the canvas' edges: a landscape window shows the
 // portrait column with bands beside it, and a dune must not spill into those.
@@ -163,11 +155,10 @@ void BuildEntryScene(SceneBuild&) {
     GameObject* card = ui::CreateUiObject(loading, "Card");
     card->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 260}, {900, 760});
     LogoBadge(card, {0.5f, 1}, {0, 0}, 330);
-    ui::Text* title = Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0}, {0, 200}, {1040, 170});
-    title->shadow = true;
-    title->wrap = false;
-    Label(card, "Tagline", "FIVE GAMES  \xc2\xb7  ONE TAP", 46, Rgba::White().WithAlpha(0.85f), {0.5f, 0}, {0, 110},
-          {900, 70});
+    ui::Text* title = ui::Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0},
+                                {0, 200}, {1040, 170}, true, true);
+    ui::Label(card, "Tagline", "FIVE GAMES  \xc2\xb7  ONE TAP", 46, Rgba::White().WithAlpha(0.85f),
+              {0.5f, 0}, {0, 110}, {900, 70}, true, false, ui::Wrap::AtBox);
 
     auto ctl = std::make_shared<AnimatorController>();
     ctl->name = "LoadingPanel";
@@ -192,7 +183,8 @@ void BuildEntryScene(SceneBuild&) {
     words->AddComponent<TextWave>();
     words->SetActive(false);
 
-    ui::Text* percent = Label(screen, "Perecentage", "0%", 64, Rgba::White(), {0.5f, 0}, {0, 420}, {300, 120});
+    ui::Text* percent = ui::Label(screen, "Perecentage", "0%", 64, Rgba::White(), {0.5f, 0},
+                                  {0, 420}, {300, 120}, true, false, ui::Wrap::AtBox);
     ui::Image* ringFill = ui::CreateRadialGauge(percent->gameObject(), "Ring", Theme::gold, 0, 250, 22);
     ui::Image* track = ringFill->gameObject()->parent()->GetComponent<ui::Image>();
     track->color = Rgba::White().WithAlpha(0.22f);
@@ -224,14 +216,13 @@ namespace {
 
 void MainMenuTitle(GameObject* canvas) {
     LogoBadge(canvas, {0.5f, 1}, {0, -kBannerSpace - 40}, 270);
-    ui::Text* title = Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {0, -kBannerSpace - 340},
-                            {1060, 170});
-    title->shadow = true;
-    title->wrap = false;
+    ui::Text* title = ui::Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1},
+                                {0, -kBannerSpace - 340}, {1060, 170}, true, true);
     ui::Image* pill = ui::CreateImage(canvas, "Tagline", Rgba::White().WithAlpha(0.2f), 40);
     pill->raycastTarget = false;
     pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
-    Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {520, 80});
+    ui::Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0},
+              {520, 80}, true, false, ui::Wrap::AtBox);
 }
 
 // The question the back key asks on the main menu before the game quits.
@@ -241,8 +232,10 @@ void QuitPanel(GameObject* canvas, MainMenu* extra, const std::function<void()>&
     ui::Image* sheet = ui::CreateCard(panel, "Card", {860, 560});
     sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 560});
     GameObject* s = sheet->gameObject();
-    Label(s, "Heading", "QUIT THE GAME?", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -80}, {780, 110});
-    Label(s, "Saved", "Your progress is saved.", 44, Theme::inkSoft, {0.5f, 1}, {0, -190}, {780, 70}, false);
+    ui::Label(s, "Heading", "QUIT THE GAME?", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -80},
+              {780, 110}, true, false, ui::Wrap::AtBox);
+    ui::Label(s, "Saved", "Your progress is saved.", 44, Theme::inkSoft, {0.5f, 1}, {0, -190},
+              {780, 70}, false, false, ui::Wrap::AtBox);
     auto* confirm = panel->AddComponent<QuitConfirm>();
     confirm->panel = panel->handle();
     ui::Button* stay = ui::CreateButton(s, "CloseQuitPanelButton", "STAY", ui::ButtonStyle::Secondary);
@@ -296,8 +289,9 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
         const RoundButton& r = round[i];
         ui::Button* b = ui::CreateIconButton(canvas, r.name, Shapes::SpriteOf(Shapes::Icon(r.icon, 128)), r.style, 160);
         b->rect().Place({0.5f, 0}, {(i - 1) * 280.0f, 330}, {160, 160});
-        Label(canvas, (std::string(r.name) + "Caption").c_str(), r.caption, 36, Theme::ink.WithAlpha(0.8f),
-              {0.5f, 0}, {(i - 1) * 280.0f, 210}, {260, 60});
+        ui::Label(canvas, (std::string(r.name) + "Caption").c_str(), r.caption, 36,
+                  Theme::ink.WithAlpha(0.8f), {0.5f, 0}, {(i - 1) * 280.0f, 210}, {260, 60}, true,
+                  false, ui::Wrap::AtBox);
         OnClick(b, click);
         roundButtons[i] = b;
     }
@@ -312,13 +306,14 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, sheetHeight});
     sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {900, sheetHeight});
     GameObject* s = sheet->gameObject();
-    Label(s, "Heading", "SETTINGS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70}, {700, 110});
+    ui::Label(s, "Heading", "SETTINGS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70},
+              {700, 110}, true, false, ui::Wrap::AtBox);
     const char* sliderNames[] = {"MusicSlider", "SoundSlider"};
     const char* captions[] = {"MUSIC", "SOUND"};
     for (int i = 0; i < 2; ++i) {
         float y = -250.0f - i * 220.0f;
-        Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44, Theme::inkSoft, {0.5f, 1},
-              {-250, y}, {300, 70})
+        ui::Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44,
+                  Theme::inkSoft, {0.5f, 1}, {-250, y}, {300, 70}, true, false, ui::Wrap::AtBox)
             ->alignment = ui::TextAnchor::MiddleLeft;
         const char* key = i == 0 ? Audio::kMusicVolumeKey : Audio::kSoundVolumeKey;
         ui::Slider* slider =
@@ -415,7 +410,8 @@ void BuildModeSelection(SceneBuild&) {
     home->rect().Place({0, 1}, {50, -kBannerSpace - 25}, {140, 140});
     OnClick(home, click);
     OnClick(home, Call(modes, [](ModeSelectionSandBox& m) { m.Home(); }));
-    Label(canvas, "Title", "CHOOSE A GAME", 76, Rgba::White(), {0.5f, 1}, {40, -kBannerSpace - 40}, {760, 110})
+    ui::Label(canvas, "Title", "CHOOSE A GAME", 76, Rgba::White(), {0.5f, 1},
+              {40, -kBannerSpace - 40}, {760, 110}, true, false, ui::Wrap::AtBox)
         ->shadow = true;
 
     // Four game cards in two columns, then city smash across the width with its areas.
@@ -450,13 +446,12 @@ void BuildModeSelection(SceneBuild&) {
         GameObject* art = ui::CreateUiObject(c, "Art");
         art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -45}, {210, 210});
         AddGameArt(art, slot.game, 200);
-        ui::Text* name = Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 112}, {440, 70});
-        name->shadow = true;
-        name->wrap = false;
+        ui::Text* name = ui::Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 112},
+                                   {440, 70}, true, true);
         name->bestFit = true;
-        ui::Text* tag = Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f), {0.5f, 0},
-                              {0, 18}, {430, 92}, false);
-        tag->wrap = true;
+        ui::Text* tag =
+            ui::Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f),
+                      {0.5f, 0}, {0, 18}, {430, 92}, false, false, ui::Wrap::AtBox);
         OnClick(button, click);
         OnClick(button, Call(modes, slot.open));
     }
@@ -470,10 +465,11 @@ void BuildModeSelection(SceneBuild&) {
     GameObject* cityArt = ui::CreateUiObject(cc, "Art");
     cityArt->GetComponent<ui::RectTransform>()->Place({0, 1}, {40, -40}, {200, 200});
     AddGameArt(cityArt, SceneName::CitySmash, 190);
-    Label(cc, "Name", city->title, 60, Rgba::White(), {0, 1}, {270, -60}, {640, 90})->alignment =
-        ui::TextAnchor::MiddleLeft;
-    Label(cc, "Tagline", "Pick an area to smash", ui::kMinText, Rgba::White().WithAlpha(0.9f), {0, 1}, {270, -140},
-          {640, 60}, false)
+    ui::Label(cc, "Name", city->title, 60, Rgba::White(), {0, 1}, {270, -60}, {640, 90}, true,
+              false, ui::Wrap::AtBox)
+        ->alignment = ui::TextAnchor::MiddleLeft;
+    ui::Label(cc, "Tagline", "Pick an area to smash", ui::kMinText, Rgba::White().WithAlpha(0.9f),
+              {0, 1}, {270, -140}, {640, 60}, false, false, ui::Wrap::AtBox)
         ->alignment = ui::TextAnchor::MiddleLeft;
     const auto& areas = CityAreaNames();
     for (size_t i = 0; i < areas.size(); ++i) {
@@ -521,14 +517,15 @@ SceneBuilder PlaceholderScene(SceneName game) {
         GameObject* art = ui::CreateUiObject(halo->gameObject(), "Art");
         art->GetComponent<ui::RectTransform>()->Stretch(50);
         AddGameArt(art, game, 240);
-        Label(c, "Title", g ? g->title : ToString(game), 88, Theme::ink, {0.5f, 1}, {0, -470}, {820, 120});
+        ui::Label(c, "Title", g ? g->title : ToString(game), 88, Theme::ink, {0.5f, 1}, {0, -470},
+                  {820, 120}, true, false, ui::Wrap::AtBox);
         ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 40);
         badge->raycastTarget = false;
         badge->rect().Place({0.5f, 1}, {0, -600}, {460, 84});
-        Label(badge->gameObject(), "Text", "COMING SOON", 44, Theme::ink, {0.5f, 0.5f}, {0, 0}, {460, 84});
-        ui::Text* line = Label(c, "Tagline", g ? g->tagline : "", 44, Theme::inkSoft, {0.5f, 1}, {0, -700},
-                               {760, 110}, false);
-        line->wrap = true;
+        ui::Label(badge->gameObject(), "Text", "COMING SOON", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
+                  {460, 84}, true, false, ui::Wrap::AtBox);
+        ui::Text* line = ui::Label(c, "Tagline", g ? g->tagline : "", 44, Theme::inkSoft, {0.5f, 1},
+                                   {0, -700}, {760, 110}, false, false, ui::Wrap::AtBox);
         ui::Button* home = ui::CreateButton(c, "HomeButton", "HOME", ui::ButtonStyle::Primary);
         home->rect().Place({0.5f, 0}, {0, 90}, {520, 160});
         OnClick(home, Call(soon, [](ComingSoon& s) { s.Home(); }));
@@ -545,8 +542,8 @@ SceneBuilder EmptyLevelScene(int levelNumber) {
         sr->sortingOrder = -100;
         backdrop->AddComponent<FitToScreen>();
         GameObject* canvas = ui::CreateCanvas("LevelCanvas");
-        Label(canvas, "Title", "LEVEL " + std::to_string(levelNumber), 96, Rgba::White(), {0.5f, 0.5f}, {0, 120},
-              {900, 140});
+        ui::Label(canvas, "Title", "LEVEL " + std::to_string(levelNumber), 96, Rgba::White(),
+                  {0.5f, 0.5f}, {0, 120}, {900, 140}, true, false, ui::Wrap::AtBox);
         ui::Button* home = ui::CreateButton(canvas, "HomeButton", "HOME", ui::ButtonStyle::Primary);
         home->rect().Place({0.5f, 0.5f}, {0, -120}, {520, 160});
         auto* soon = GameObject::Create("ComingSoon")->AddComponent<ComingSoon>();

@@ -19,20 +19,12 @@ namespace {
 
 Rgba FromHex(uint32_t rgb) { return Rgba::Hex(rgb); }
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color, Vec2 anchor,
-                Vec2 offset, Vec2 box, bool bold = true) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->rect().Place(anchor, offset, box);
-    return t;
-}
-
 void AdTag(GameObject* parent, Vec2 anchor, Vec2 offset, float scale) {
     ui::Image* tag = ui::CreateImage(parent, "AdTag", Theme::ink.WithAlpha(0.75f), 14 * scale);
     tag->raycastTarget = false;
     tag->rect().Place(anchor, offset, {84 * scale, 46 * scale});
-    Label(tag->gameObject(), "Text", "AD", static_cast<int>(30 * scale), Rgba::White(), {0.5f, 0.5f}, {0, 0},
-          {84 * scale, 46 * scale});
+    ui::Label(tag->gameObject(), "Text", "AD", static_cast<int>(30 * scale), Rgba::White(),
+              {0.5f, 0.5f}, {0, 0}, {84 * scale, 46 * scale}, true, false, ui::Wrap::AtBox);
 }
 
 Vec2 AnchorOf(AdPosition p) {
@@ -120,22 +112,25 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
         drawArt(art, c, 300);
     }
     AdTag(hero->gameObject(), {0, 1}, {28, -28}, 1.2f);
-    Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {0, -780}, {800, 120});
-    ui::Text* tagline = Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1}, {0, -900}, {740, 120}, false);
-    tagline->wrap = true;
+    ui::Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {0, -780}, {800, 120}, true, false,
+              ui::Wrap::AtBox);
+    ui::Text* tagline = ui::Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1},
+                                  {0, -900}, {740, 120}, false, false, ui::Wrap::AtBox);
     ui::Image* cta = ui::CreateImage(cg, "CallToAction", FromHex(c.colorBottom), 70);
     cta->raycastTarget = false;
     cta->shadowSize = 14;
     cta->rect().Place({0.5f, 0}, {0, 80}, {600, 140});
-    Label(cta->gameObject(), "Text", ad.kind == FullScreenKind::Rewarded ? "WATCH TO EARN" : "PLAY IT FREE", 54,
-          Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 140});
+    ui::Label(cta->gameObject(), "Text",
+              ad.kind == FullScreenKind::Rewarded ? "WATCH TO EARN" : "PLAY IT FREE", 54,
+              Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 140}, true, false, ui::Wrap::AtBox);
 
     // Countdown ring (interstitial: until it can close; rewarded: until the reward).
     ui::Image* gaugeFill = ui::CreateRadialGauge(root, "Countdown", Theme::gold, 1, 150, 14);
     GameObject* gauge = gaugeFill->gameObject()->parent();
     gauge->GetComponent<ui::Image>()->color = Rgba::White().WithAlpha(0.25f);
     gauge->GetComponent<ui::RectTransform>()->Place({1, 1}, {-40, -70}, {150, 150});
-    Label(gauge, "Seconds", "", 60, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {150, 150});
+    ui::Label(gauge, "Seconds", "", 60, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {150, 150}, true,
+              false, ui::Wrap::AtBox);
     countdown_ = gauge->handle();
 
     ui::Button* close = ui::CreateIconButton(root, "AdCloseButton",
@@ -148,7 +143,8 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
     ui::Image* earned = ui::CreateImage(root, "RewardEarned", Theme::success, 50);
     earned->raycastTarget = false;
     earned->rect().Place({0.5f, 1}, {0, -95}, {600, 100});
-    Label(earned->gameObject(), "Text", "REWARD EARNED", 48, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 100});
+    ui::Label(earned->gameObject(), "Text", "REWARD EARNED", 48, Rgba::White(), {0.5f, 0.5f},
+              {0, 0}, {600, 100}, true, false, ui::Wrap::AtBox);
     earned->gameObject()->SetActive(false);
     earned_ = earned->gameObject()->handle();
 }
@@ -222,12 +218,17 @@ void HouseAdsView::SyncBanners() {
         }
         // Texts of at least 12 dp (36 units); a short banner gives up its tagline.
         const bool roomy = tall || h >= 170;
-        Label(v, "Title", b.creative.title, tall ? 70 : 52, Rgba::White(), {0.5f, tall ? 0.0f : 0.5f},
-              {0, tall ? 190.0f : roomy ? 22.0f : 0.0f}, {800, 80})
+        ui::Label(v, "Title", b.creative.title, tall ? 70 : 52, Rgba::White(),
+                  {0.5f, tall ? 0.0f : 0.5f},
+                  {0, tall    ? 190.0f
+                      : roomy ? 22.0f
+                              : 0.0f},
+                  {800, 80}, true, false, ui::Wrap::AtBox)
             ->shadow = true;
         if (roomy)
-            Label(v, "Tagline", b.creative.tagline, tall ? 40 : 36, Rgba::White().WithAlpha(0.9f),
-                  {0.5f, tall ? 0.0f : 0.5f}, {0, tall ? 100.0f : -40.0f}, {820, 56}, false);
+            ui::Label(v, "Tagline", b.creative.tagline, tall ? 40 : 36,
+                      Rgba::White().WithAlpha(0.9f), {0.5f, tall ? 0.0f : 0.5f},
+                      {0, tall ? 100.0f : -40.0f}, {820, 56}, false, false, ui::Wrap::AtBox);
         AdTag(v, {0, 1}, {12, -12}, 1.2f);
     }
 }

@@ -85,10 +85,11 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
     return t;
 }
 
-Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
-            Vec2 anchor, Vec2 offset, Vec2 box, bool bold, bool shadow) {
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size,
+            Rgba color, Vec2 anchor, Vec2 offset, Vec2 box, bool bold, bool shadow, Wrap wrap) {
     Text* t = Label(parent, name, text, size, color, bold);
     t->shadow = shadow;
+    t->wrap = wrap == Wrap::AtBox;
     t->rect().Place(anchor, offset, box);
     return t;
 }

@@ -70,12 +70,15 @@ Image* CreateCard(GameObject* parent, const std::string& name, Vec2 size);
 Text* CreateText(GameObject* parent, const std::string& name, const std::string& text,
                  int fontSize = Theme::bodySize, Rgba color = Theme::ink,
                  TextAnchor alignment = TextAnchor::MiddleCenter);
+// Whether a label's text breaks into lines at its box's width.
+enum class Wrap { Off, AtBox };
 // A one-line label (no wrapping), bold unless asked otherwise.
 Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
             bool bold = true);
-// The same, placed: anchor, offset from it and box in one call.
-Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Rgba color,
-            Vec2 anchor, Vec2 offset, Vec2 box, bool bold = true, bool shadow = false);
+// The same, placed: anchor, offset from it and box in one call; wrapped if asked.
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size,
+            Rgba color, Vec2 anchor, Vec2 offset, Vec2 box, bool bold = true, bool shadow = false,
+            Wrap wrap = Wrap::Off);
 // A handler that calls call(*target) for as long as the target lives: a
 // binding that outlives its component (a button, an ad callback) does nothing.
 template <class T, class F>
