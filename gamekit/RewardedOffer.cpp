@@ -8,7 +8,7 @@ namespace sandsmash::kit {
 void OfferRewardedVideo(std::function<void()> reward, const char* whenNoController) {
     RewardedAdController* ads = RewardedAdController::instance.Get();
     if (!ads) {
-        Log::Warning("%s", whenNoController);
+        if (whenNoController) Log::Warning("%s", whenNoController);
         return;
     }
     ads->OnRewardedGiven.RemoveAllListeners();

@@ -10,7 +10,8 @@
 
 namespace sandsmash::kit {
 
-// Without a running controller: `whenNoController` as one warning line, and nothing else.
+// Without a running controller: `whenNoController` as one warning line (none when it
+// is null), and nothing else.
 void OfferRewardedVideo(std::function<void()> reward, const char* whenNoController);
 
 }  // namespace sandsmash::kit

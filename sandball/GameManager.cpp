@@ -12,11 +12,12 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
+#include "gamekit/RewardedOffer.h"
 #include "sandball/Balls.h"
 #include "shell/InterstitialAdController.h"
 #include "shell/Logo.h"
 #include "shell/RemoteConfigManager.h"
-#include "shell/RewardedAdController.h"
 #include "shell/SceneLoader.h"
 
 namespace sandsmash {
@@ -298,27 +299,13 @@ void UIManager::Home() {
     else Engine::Current()->LoadScene(ToString(SceneName::ModeSelection));
 }
 
-// The rewarded-video pattern: our payout is the only listener while the video runs.
+// Without an ad controller the card's offer quietly does nothing; the card stays.
 void UIManager::WatchForFiveTimes() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) return;
-    Handle<UIManager> self(this);
-    ads->OnRewardedGiven.RemoveAllListeners();
-    ads->OnRewardedGiven.AddListener([self] {
-        if (UIManager* ui = self.Get()) ui->GetReward(true);
-    });
-    ads->ShowAd();
+    kit::OfferRewardedVideo(ui::Call(this, [](UIManager& u) { u.GetReward(true); }), nullptr);
 }
 
 void UIManager::WatchForCoins() {
-    RewardedAdController* ads = RewardedAdController::instance.Get();
-    if (!ads) return;
-    Handle<UIManager> self(this);
-    ads->OnRewardedGiven.RemoveAllListeners();
-    ads->OnRewardedGiven.AddListener([self] {
-        if (UIManager* ui = self.Get()) ui->GetReward2(true);
-    });
-    ads->ShowAd();
+    kit::OfferRewardedVideo(ui::Call(this, [](UIManager& u) { u.GetReward2(true); }), nullptr);
 }
 
 void LevelDisplay::Awake() {
