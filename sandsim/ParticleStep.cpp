@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -622,62 +621,20 @@ void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 namespace {
 
-// A rule list the scan runs as straight code: the directions and whether each
-// rule goes on after a failed chance draw (the chances stay the material's).
-struct RuleList {
-    uint8_t count;
-    uint8_t dir[8];
-    bool cont[8];
-};
-
-constexpr uint8_t D(MoveDirection d) { return static_cast<uint8_t>(d); }
 using MD = MoveDirection;
+constexpr uint8_t D(MoveDirection d) { return static_cast<uint8_t>(d); }
 
-// The lists of the falling, flowing and rising materials the game ships.
-constexpr RuleList kFalling{4, {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft)}, {}};
-constexpr RuleList kFlurry{4,
-                           {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft)},
-                           {true, false, false, false}};
-constexpr RuleList kFlowing{8,
-                            {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft),
-                             D(MD::TowardsHorisontalVelocity), D(MD::RandomHorisontal), D(MD::Right),
-                             D(MD::Left)},
-                            {false, false, false, true, true, false, false, false}};
-constexpr RuleList kRising{8,
-                           {D(MD::Up), D(MD::RandomUpDiagonal), D(MD::UpRight), D(MD::UpLeft),
-                            D(MD::TowardsHorisontalVelocity), D(MD::RandomHorisontal), D(MD::Right),
-                            D(MD::Left)},
-                           {true, true, true, false, true, false, false, false}};
-// Program numbers: 0 is the loop over any simple list.
-constexpr const RuleList* kPrograms[] = {nullptr, &kFalling, &kFlurry, &kFlowing, &kRising};
-
-constexpr bool Sideways(uint8_t d) {
-    return d == D(MD::TowardsHorisontalVelocity) || d == D(MD::RandomHorisontal) || d == D(MD::Right) ||
-           d == D(MD::Left);
-}
-
-constexpr bool HasSideways(const RuleList& l) {
-    for (int r = 0; r < l.count; ++r)
-        if (Sideways(l.dir[r])) return true;
-    return false;
-}
-
-// The neighbours a list's tests look at, and the four sides (whose occupancy
-// decides whether a failed draw marks chunks): bit k for neighbour k of kAround.
-constexpr Vec2i kAround[8] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-constexpr uint32_t Looked(const RuleList& l) {
-    uint32_t bits = 0xf;  // the four sides
-    for (int r = 0; r < l.count; ++r) {
-        const auto d = static_cast<MoveDirection>(l.dir[r]);
-        if (d == MD::Down || d == MD::RandomDownDiagonal || d == MD::DownRight || d == MD::DownLeft) {
-            if (d == MD::RandomDownDiagonal || d == MD::DownRight) bits |= 1u << 6;
-            if (d == MD::RandomDownDiagonal || d == MD::DownLeft) bits |= 1u << 7;
-        }
-        if (d == MD::RandomUpDiagonal || d == MD::UpRight) bits |= 1u << 4;
-        if (d == MD::RandomUpDiagonal || d == MD::UpLeft) bits |= 1u << 5;
-    }
-    return bits;
-}
+// The rule lists the scan runs as straight code: four downward rules (the
+// falling and drifting materials) or four upward ones (the rising ones), each
+// optionally followed by the four sideways rules of liquids and gases. The
+// chances and whether a rule goes on after a failed draw stay data, so
+// materials of one family (sand and water, say) share one path and the
+// branches that tell them apart are few.
+constexpr uint8_t kFallingRules[4] = {D(MD::Down), D(MD::RandomDownDiagonal), D(MD::DownRight), D(MD::DownLeft)};
+constexpr uint8_t kRisingRules[4] = {D(MD::Up), D(MD::RandomUpDiagonal), D(MD::UpRight), D(MD::UpLeft)};
+constexpr uint8_t kSidewaysRules[4] = {D(MD::TowardsHorisontalVelocity), D(MD::RandomHorisontal), D(MD::Right),
+                                       D(MD::Left)};
+enum : uint8_t { kLoop = 0, kFallingFamily = 1, kRisingFamily = 2 };
 
 // Draws a walled-in rule's test makes besides its chance (no neighbour is free,
 // so nothing moves): a random side, and the first sideways distance.
@@ -695,14 +652,16 @@ constexpr int WalledDraws(uint8_t d) {
 }  // namespace
 
 uint8_t ParticleWorld::ProgramOf(const SimpleMaterial& f) {
-    for (uint8_t p = 1; p < std::size(kPrograms); ++p) {
-        const RuleList& l = *kPrograms[p];
-        bool same = f.ruleCount == l.count;
-        for (int r = 0; same && r < l.count; ++r)
-            same = f.rules[r].direction == l.dir[r] && f.rules[r].continueIfFailed == l.cont[r];
-        if (same) return p;
-    }
-    return 0;
+    const auto starts = [&](const uint8_t (&dirs)[4], int from) {
+        for (int r = 0; r < 4; ++r)
+            if (f.rules[from + r].direction != dirs[r]) return false;
+        return true;
+    };
+    if (f.ruleCount != 4 && f.ruleCount != 8) return kLoop;
+    if (f.ruleCount == 8 && !starts(kSidewaysRules, 4)) return kLoop;
+    if (starts(kFallingRules, 0)) return kFallingFamily;
+    if (starts(kRisingRules, 0)) return kRisingFamily;
+    return kLoop;
 }
 
 // The step of a simple material (kSimple: only directional movement rules),
@@ -894,94 +853,80 @@ struct SimpleStep {
         g.UpdateSurroundingChunks(x, y);
     }
 
-    // Rule R of list L: true when the walk ends (moved, or a failed draw that does not go on).
-    template <const RuleList& L, size_t R>
+    // Rule R (direction Dir): true when the walk ends (moved, or a failed draw that does not go on).
+    template <uint8_t Dir, size_t R>
     [[gnu::always_inline]] bool Rule(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                      int y, RandomStream& rng) const {
-        if ((rng.NextU32() >> 8) < f.rules[R].below) return Test(g, f, L.dir[R], i, x, y, rng);
-        if constexpr (L.cont[R]) {
-            return false;
-        } else {
-            MarkIfOpen(g, x, y);
-            return true;
-        }
+        const ParticleWorld::SimpleRule& rule = f.rules[R];
+        if ((rng.NextU32() >> 8) < rule.below) return Test(g, f, Dir, i, x, y, rng);
+        if (rule.continueIfFailed) return false;
+        MarkIfOpen(g, x, y);
+        return true;
     }
 
     // The same rule for a particle whose looked-at neighbours are all occupied:
     // only its draws, since no test can move it and a failed draw marks nothing.
-    template <const RuleList& L, size_t R>
+    template <uint8_t Dir, size_t R>
     [[gnu::always_inline]] bool WalledRule(const ParticleWorld::SimpleMaterial& f, size_t i,
                                            RandomStream& rng) const {
-        if ((rng.NextU32() >> 8) < f.rules[R].below) {
-            constexpr int draws = WalledDraws(L.dir[R]);
+        const ParticleWorld::SimpleRule& rule = f.rules[R];
+        if ((rng.NextU32() >> 8) < rule.below) {
+            constexpr int draws = WalledDraws(Dir);
             if constexpr (draws >= 1) rng.NextU32();
             if constexpr (draws >= 2) rng.NextU32();
-            if constexpr (L.dir[R] == D(MD::TowardsHorisontalVelocity))
+            if constexpr (Dir == D(MD::TowardsHorisontalVelocity))
                 if (hvel[i] != 0) rng.NextU32();
             return false;
         }
-        return !L.cont[R];
+        return !rule.continueIfFailed;
     }
 
-    // Whether every neighbour list L looks at is occupied (cells off the grid's
-    // edges take the tests' own path, as does a sideways range that could end
-    // the walk early or draw nothing).
-    template <const RuleList& L>
-    [[gnu::always_inline]] bool Walled(const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y) const {
-        constexpr uint32_t looked = Looked(L);
-        // The likely free neighbour first (below for falling lists, above for
-        // rising ones), so a particle that moves pays little for the test.
-        constexpr bool rising = L.dir[0] == D(MD::Up);
+    // Whether every neighbour the family's tests look at is occupied: the three
+    // below (above when rising), the four sides (which decide whether a failed
+    // draw marks chunks). Cells on the grid's edges take the tests' own path, as
+    // do sideways rules whose range could end the walk early or draw nothing.
+    template <bool Rising>
+    [[gnu::always_inline]] bool Walled(const ParticleWorld::SimpleMaterial& f, bool sideways, size_t i, int x,
+                                       int y) const {
         const ptrdiff_t w = width;
+        const ptrdiff_t ahead = Rising ? w : -w;  // where the family moves first: likely free
         const uint8_t* c = types + i;
-        if (rising) {
-            if (y + 1 >= height || c[w] == 0) return false;
-        } else {
-            if (y == 0 || c[-w] == 0) return false;
-        }
-        if (static_cast<unsigned>(x - 1) >= static_cast<unsigned>(width - 2) ||
-            static_cast<unsigned>(y - 1) >= static_cast<unsigned>(height - 2))
+        if (y == (Rising ? height - 1 : 0) || c[ahead] == 0) return false;
+        if (static_cast<unsigned>(x - 1) >= static_cast<unsigned>(width - 2) || y == (Rising ? 0 : height - 1))
             return false;
-        if constexpr (HasSideways(L))
-            if (!f.walledSideways) return false;
-        if constexpr (rising) {
-            if (((looked >> 4) & 1 && c[w + 1] == 0) || ((looked >> 5) & 1 && c[w - 1] == 0)) return false;
-        } else {
-            if (((looked >> 6) & 1 && c[-w + 1] == 0) || ((looked >> 7) & 1 && c[-w - 1] == 0)) return false;
-        }
-        return c[1] != 0 && c[-1] != 0 && (rising ? c[-w] != 0 : c[w] != 0);
+        if (sideways && !f.walledSideways) return false;
+        return c[ahead + 1] != 0 && c[ahead - 1] != 0 && c[1] != 0 && c[-1] != 0 && c[-ahead] != 0;
     }
 
-    // A simple material's step as straight code for its list.
-    template <const RuleList& L>
-    [[gnu::always_inline]] void Program(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
-                                        int y, RandomStream& rng) const {
-        constexpr auto rules = std::make_index_sequence<L.count>{};
-        if (Walled<L>(f, i, x, y))
-            WalledRules<L>(f, i, rng, rules);
-        else
-            Rules<L>(g, f, i, x, y, rng, rules);
-    }
-    template <const RuleList& L, size_t... R>
-    [[gnu::always_inline]] void Rules(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
-                                      int y, RandomStream& rng, std::index_sequence<R...>) const {
-        (Rule<L, R>(g, f, i, x, y, rng) || ...);
-    }
-    template <const RuleList& L, size_t... R>
-    [[gnu::always_inline]] void WalledRules(const ParticleWorld::SimpleMaterial& f, size_t i, RandomStream& rng,
-                                            std::index_sequence<R...>) const {
-        (WalledRule<L, R>(f, i, rng) || ...);
+    template <bool Rising>
+    [[gnu::always_inline]] void Family(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                       int y, RandomStream& rng) const {
+        constexpr const uint8_t(&v)[4] = Rising ? kRisingRules : kFallingRules;
+        constexpr const uint8_t(&h)[4] = kSidewaysRules;
+        const bool sideways = f.ruleCount == 8;
+        if (Walled<Rising>(f, sideways, i, x, y)) {
+            if (WalledRule<v[0], 0>(f, i, rng) || WalledRule<v[1], 1>(f, i, rng) ||
+                WalledRule<v[2], 2>(f, i, rng) || WalledRule<v[3], 3>(f, i, rng) || !sideways)
+                return;
+            (void)(WalledRule<h[0], 4>(f, i, rng) || WalledRule<h[1], 5>(f, i, rng) ||
+                   WalledRule<h[2], 6>(f, i, rng) || WalledRule<h[3], 7>(f, i, rng));
+            return;
+        }
+        if (Rule<v[0], 0>(g, f, i, x, y, rng) || Rule<v[1], 1>(g, f, i, x, y, rng) ||
+            Rule<v[2], 2>(g, f, i, x, y, rng) || Rule<v[3], 3>(g, f, i, x, y, rng) || !sideways)
+            return;
+        (void)(Rule<h[0], 4>(g, f, i, x, y, rng) || Rule<h[1], 5>(g, f, i, x, y, rng) ||
+               Rule<h[2], 6>(g, f, i, x, y, rng) || Rule<h[3], 7>(g, f, i, x, y, rng));
     }
 
     [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                     RandomStream& rng) const {
-        switch (f.program) {
-            case 1: Program<kFalling>(g, f, i, x, y, rng); return;
-            case 2: Program<kFlurry>(g, f, i, x, y, rng); return;
-            case 3: Program<kFlowing>(g, f, i, x, y, rng); return;
-            case 4: Program<kRising>(g, f, i, x, y, rng); return;
-            default: Particle(g, f, i, x, y, rng); return;
-        }
+        if (__builtin_expect(f.program == kFallingFamily, 1))
+            Family<false>(g, f, i, x, y, rng);
+        else if (f.program == kRisingFamily)
+            Family<true>(g, f, i, x, y, rng);
+        else
+            Particle(g, f, i, x, y, rng);
     }
 };
 

@@ -23,7 +23,7 @@ public:
         if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
     }
 
-    inline uint32_t NextU32() {
+    [[gnu::always_inline]] inline uint32_t NextU32() {
         const uint32_t result = Rotl(s_[1] * 5, 7) * 9;
         const uint32_t t = s_[1] << 9;
         s_[2] ^= s_[0];
@@ -36,14 +36,14 @@ public:
     }
 
     // An integer in [min, max), max excluded; min when the range is empty.
-    inline int Range(int min, int max) {
+    [[gnu::always_inline]] inline int Range(int min, int max) {
         if (max <= min) return min;
         uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
         return static_cast<int>(min + static_cast<int64_t>((NextU32() * span) >> 32));
     }
 
     // A float in [0, 1], both ends possible (24 random bits over 2^24 - 1 steps).
-    inline float Value() { return UnitFromBits(NextU32()); }
+    [[gnu::always_inline]] inline float Value() { return UnitFromBits(NextU32()); }
 
     // The top 24 bits over 2^24 - 1 steps: 0 and 1 are both reachable.
     static constexpr float UnitFromBits(uint32_t bits) {
@@ -90,9 +90,10 @@ public:
     RandomStream(const RandomStream&) = delete;
     RandomStream& operator=(const RandomStream&) = delete;
 
-    inline uint32_t NextU32() { return local_.NextU32(); }
-    inline int Range(int min, int max) { return local_.Range(min, max); }
-    inline float Value() { return local_.Value(); }
+    // Always inline: a call would take the stream's address and keep its state out of registers.
+    [[gnu::always_inline]] inline uint32_t NextU32() { return local_.NextU32(); }
+    [[gnu::always_inline]] inline int Range(int min, int max) { return local_.Range(min, max); }
+    [[gnu::always_inline]] inline float Value() { return local_.Value(); }
     inline float Range(float min, float max) { return local_.Range(min, max); }
 
     // Runs f, which may draw from the source, with the state handed over to it.
