@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
 #include "engine/render/Image.h"
 #include "engine/render/Mesh.h"
@@ -177,15 +178,6 @@ std::shared_ptr<BallDATA> Skin(const char* name, std::shared_ptr<Mesh> mesh, std
 
 constexpr int kRate = 44100;
 
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
-
-void Normalise(std::vector<float>& s, float peak) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    if (m <= 0) return;
-    for (float& v : s) v = std::tanh(v / m * 1.2f) / std::tanh(1.2f) * peak;
-}
-
 // A bright mallet note: sine plus a quieter octave, quick attack, ringing decay.
 void Mallet(std::vector<float>& s, float at, float freq, float length, float gain) {
     const int i0 = static_cast<int>(at * kRate);
@@ -200,10 +192,10 @@ void Mallet(std::vector<float>& s, float at, float freq, float length, float gai
 std::vector<float> WinJingle() {
     std::vector<float> s(static_cast<int>(1.3f * kRate), 0.0f);
     const int notes[] = {3, 7, 10, 15};  // C major arpeggio from A4 (C5 E5 G5 C6)
-    for (int i = 0; i < 4; ++i) Mallet(s, i * 0.11f, Note(notes[i]), 0.9f, i == 3 ? 1.0f : 0.7f);
-    Mallet(s, 0.44f, Note(10), 0.8f, 0.4f);
-    Mallet(s, 0.44f, Note(7), 0.8f, 0.4f);
-    Normalise(s, 0.85f);
+    for (int i = 0; i < 4; ++i) Mallet(s, i * 0.11f, Synth::Note(notes[i]), 0.9f, i == 3 ? 1.0f : 0.7f);
+    Mallet(s, 0.44f, Synth::Note(10), 0.8f, 0.4f);
+    Mallet(s, 0.44f, Synth::Note(7), 0.8f, 0.4f);
+    Synth::Normalise(s, 0.85f);
     return s;
 }
 
@@ -218,7 +210,7 @@ std::vector<float> BallPop() {
         float env = std::min(1.0f, t * 600) * std::exp(-t * 26);
         s[i] = std::sin(phase) * env + std::sin(2 * kPi * 180 * t) * std::exp(-t * 60) * 0.5f;
     }
-    Normalise(s, 0.7f);
+    Synth::Normalise(s, 0.7f);
     return s;
 }
 
@@ -233,7 +225,7 @@ std::vector<float> HitClack() {
         float env = std::min(1.0f, t * 2000) * std::exp(-t * 70);
         s[i] = (low * 0.8f + std::sin(2 * kPi * 1250 * t) * 0.5f) * env;
     }
-    Normalise(s, 0.8f);
+    Synth::Normalise(s, 0.8f);
     return s;
 }
 
@@ -253,14 +245,14 @@ std::vector<float> MusicLoop() {
             float t = float(i - b0) / kRate, len = float(b1 - b0) / kRate;
             float env = std::min(1.0f, t * 3) * std::min(1.0f, (len - t) * 4);
             float v = 0;
-            for (int k = 0; k < 3; ++k) v += std::sin(2 * kPi * Note(c[k]) * (float(i) / kRate)) * 0.12f;
+            for (int k = 0; k < 3; ++k) v += std::sin(2 * kPi * Synth::Note(c[k]) * (float(i) / kRate)) * 0.12f;
             s[i] += v * env;
         }
         const int line[8] = {0, 1, 2, 1, 0, 2, 1, 2};
         for (int e = 0; e < 8; ++e) {
             if (e % 2 == 0 && bar % 2 == 0 && e == 0) continue;  // a breath at the start of each phrase
             int note = c[line[e]] + 24 + ((bar % 4 == 3 && e >= 6) ? 2 : 0);
-            Mallet(s, (b0 + e * beat * 0.5f * kRate) / kRate, Note(note), beat, 0.22f);
+            Mallet(s, (b0 + e * beat * 0.5f * kRate) / kRate, Synth::Note(note), beat, 0.22f);
         }
         for (int e = 0; e < 8; ++e) {
             const int i0 = b0 + static_cast<int>((e + 0.5f) * beat * 0.5f * kRate);
@@ -270,7 +262,7 @@ std::vector<float> MusicLoop() {
             }
         }
     }
-    Normalise(s, 0.5f);
+    Synth::Normalise(s, 0.5f);
     return s;
 }
 
