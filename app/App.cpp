@@ -200,6 +200,9 @@ bool AppRun::Start() {
                     s.replay->TapPixels(go->GetComponent<ui::RectTransform>()->ScreenCenter());
                     return true;
                 }
+                case ReplayCommand::Kind::Size:
+                    s.window->SetSize(static_cast<int>(c.x), static_cast<int>(c.y));
+                    return true;
                 case ReplayCommand::Kind::Screenshot: s.shots.push_back(c.text); return true;
                 case ReplayCommand::Kind::Dump: s.dumps.push_back(c.text); return true;
                 case ReplayCommand::Kind::Quit: s.quitAfterFrame = true; return true;

@@ -156,6 +156,7 @@ start of a frame; all commands up to the next "wait" run in the same frame.
   key NAME            a key goes down now, up in the next frame (r, space, escape ...)
   rdown X Y / rup     the secondary mouse button
   wheel DY            the mouse wheel
+  size W H            the window becomes W x H pixels (a turned phone)
   screenshot PATH     a PNG of this frame
   dump PATH           the scene dump at the end of this frame
   quit                end after this frame

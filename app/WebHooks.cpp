@@ -5,13 +5,18 @@
 #include <emscripten/html5.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/App.h"
 #include "app/UiLookup.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/render/Camera.h"
+#include "sandbox/FallingSandScene.h"
+#include "sandsim/ParticleLogic.h"
 #include "shell/BackNavigation.h"
 
 using namespace sandsmash;
@@ -78,6 +83,32 @@ EMSCRIPTEN_KEEPALIVE const char* sandsmash_ui_minimums() {
                         {"text", m.text},
                         {"textPixels", m.textPixels / r},
                         {"texts", m.texts}};
+    json = j.dump();
+    return json.c_str();
+}
+
+// The sandbox's world and view as JSON, {} outside the sandbox:
+// {"world":[W,H],"view":[W,H],"occupied":N,"fill":F}: the world's cells, the
+// view's grid at zoom 1, the occupied cells, and the share of the free room
+// between the bars (in the canvas's column) that the world's view covers.
+EMSCRIPTEN_KEEPALIVE const char* sandsmash_sandbox_view() {
+    static std::string json;
+    AppRun* run = AppRun::current();
+    Engine* engine = run ? run->engine() : nullptr;
+    ParticleLogic* world = engine ? engine->FindObjectOfType<ParticleLogic>() : nullptr;
+    SandboxLayout* layout = engine ? engine->FindObjectOfType<SandboxLayout>() : nullptr;
+    const ui::Canvas* canvas = layout ? layout->canvas.Get() : nullptr;
+    const Camera* view = layout ? layout->cam.Get() : nullptr;
+    if (!world || !layout || !canvas || !view) return "{}";
+    int occupied = 0;
+    for (const Particle& p : std::as_const(world->particles)) occupied += p.type != 0;
+    const float sw = float(Screen::width()), sh = float(Screen::height()), sf = canvas->scaleFactor();
+    const float room = std::min(sw, canvas->size().x * sf) * (sh - (layout->topBar + layout->toolbar) * sf);
+    const float shown = view->rect.width * sw * view->rect.height * sh;
+    nlohmann::json j = {{"world", {world->simWidth, world->simHeight}},
+                        {"view", {layout->grid.x, layout->grid.y}},
+                        {"occupied", occupied},
+                        {"fill", room > 0 ? shown / room : 0}};
     json = j.dump();
     return json.c_str();
 }

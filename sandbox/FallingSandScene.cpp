@@ -147,6 +147,19 @@ std::shared_ptr<Image> NightSky(int width, int height) {
     return image;
 }
 
+// A picture for a world whose cells moved as ParticleWorld::ResizeKeepingCells
+// moves them (rows kept, columns centred rounding down): the old picture's
+// pixels where they fall inside, the new one around them.
+std::shared_ptr<Image> KeepPicturePlace(std::shared_ptr<Image> fresh, const Image* old) {
+    if (!fresh || !old) return fresh;
+    const int d = fresh->width() - old->width(), ox = d >= 0 ? d / 2 : -((1 - d) / 2);
+    for (int y = 0; y < std::min(fresh->height(), old->height()); ++y)
+        for (int x = std::max(0, ox); x < std::min(fresh->width(), old->width() + ox); ++x)
+            fresh->SetPixel(x, y, old->GetPixel(x - ox, y));
+    fresh->Apply();
+    return fresh;
+}
+
 GameObject* MakeCamera(const char* name, Rgba background, float depth) {
     GameObject* go = GameObject::Create(name);
     go->transform.localPosition = {0, 0, -10};
@@ -340,6 +353,18 @@ RectF SandboxLayout::PlayArea(Vec2 screen, float canvasScale, float top, float b
     return r;
 }
 
+Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, float bottom) {
+    const float scale = canvas.scaleFactor();
+    const float column = std::min(screen.x, canvas.size().x * scale);
+    return SandboxGridSize({column, screen.y - (top + bottom) * scale});
+}
+
+Vec2i SandboxLayout::FittingGrid() const {
+    const ui::Canvas* cv = canvas.Get();
+    if (!cv) return grid;
+    return GridFor({float(Screen::width()), float(Screen::height())}, *cv, topBar, toolbar);
+}
+
 void SandboxLayout::Apply() {
     Camera* c = cam.Get();
     const ui::Canvas* cv = canvas.Get();
@@ -357,6 +382,7 @@ void SandboxLayout::Apply() {
     const Vec2i w = World();
     if (w.x == grid.x && w.y == grid.y) {
         c->orthographicSize = grid.y * 0.5f;
+        c->transform().localPosition = {0, 0, c->transform().localPosition.z};
         return;
     }
     // A large world: a window of grid / zoom cells, kept inside the world.
@@ -410,10 +436,8 @@ void BuildFallingSand(SceneBuild& build) {
 
     GameObject* canvasGo = ui::CreateCanvas("SandboxCanvas");
     auto* canvas = canvasGo->GetComponent<ui::Canvas>();
-    const Vec2 screen{float(Screen::width()), float(Screen::height())};
-    const float scale = canvas->scaleFactor();
-    const float column = std::min(screen.x, canvas->size().x * scale);
-    const Vec2i grid = SandboxGridSize({column, screen.y - (kTopBar + kToolbar) * scale});
+    const Vec2i grid = SandboxLayout::GridFor({float(Screen::width()), float(Screen::height())}, *canvas, kTopBar,
+                                              kToolbar);
 
     auto* layout = camGo->AddComponent<SandboxLayout>();
     layout->cam = cam;
@@ -621,7 +645,7 @@ void BuildFallingSand(SceneBuild& build) {
     worldSize->layout = layout;
     worldSize->small = grid;
     // The pictures made for the grid's size (the sky of empty cells, the tree's looks).
-    worldSize->onResized = [air = materials.air, b = brushHandle](Vec2i size) {
+    worldSize->onResized = [air = materials.air, b = brushHandle](Vec2i size, bool keptCells) {
         if (air) air->texture = NightSky(size.x, size.y);
         DrawParticles* d = b.Get();
         if (!d) return;
@@ -629,8 +653,12 @@ void BuildFallingSand(SceneBuild& build) {
         // TreeDown; without one, material 3 keeps the look it had.
         ParticleObject* tree = d->particleObjects.size() > 3 ? d->particleObjects[3] : nullptr;
         const bool down = d->rootsIndex < 0 && tree && d->TreeDown && tree->texture == d->TreeDown;
-        d->TreeUp = TreePictures::TreeUp(size.x, size.y);
-        d->TreeDown = TreePictures::TreeDown(size.x, size.y);
+        // Tree cells that were kept show the same part of the picture as before.
+        const auto keep = [keptCells](std::shared_ptr<Image> fresh, const std::shared_ptr<Image>& old) {
+            return keptCells ? KeepPicturePlace(std::move(fresh), old.get()) : fresh;
+        };
+        d->TreeUp = keep(TreePictures::TreeUp(size.x, size.y), d->TreeUp);
+        d->TreeDown = keep(TreePictures::TreeDown(size.x, size.y), d->TreeDown);
         if (tree) tree->texture = down ? d->TreeDown : d->TreeUp;
         if (d->rootsIndex >= 0 && d->rootsIndex < int(d->particleObjects.size()) &&
             d->particleObjects[d->rootsIndex])

@@ -74,6 +74,11 @@ public:
 
     // The play area for a screen and canvas scale, in screen pixels.
     static RectF PlayArea(Vec2 screen, float canvasScale, float topBar, float toolbar, Vec2i grid);
+    // The view's grid (SandboxGridSize) for a screen: the play area between
+    // the bars in the canvas's column.
+    static Vec2i GridFor(Vec2 screen, const ui::Canvas& canvas, float topBar, float toolbar);
+    // The same for today's screen (the grid when there is no canvas).
+    Vec2i FittingGrid() const;
 
     const char* TypeName() const override { return "SandboxLayout"; }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Graphic.h"
 #include "sandbox/DrawParticles.h"
 #include "sandbox/FallingSandScene.h"
@@ -30,6 +31,7 @@ bool& SandboxWorldSize::LargeChosen() {
 }
 
 void SandboxWorldSize::Start() {
+    seenScreen_ = {Screen::width(), Screen::height()};
     if (LargeChosen()) SetLarge(true);
     else if (ui::Text* t = label.Get()) t->text = "BIG";
 }
@@ -60,7 +62,7 @@ void SandboxWorldSize::SetLarge(bool large) {
         b->pauseForGestures = large;  // two fingers move the view
         if (SandboxLayout* l = layout.Get()) l->Apply();
     }
-    if (onResized) onResized(size);
+    if (onResized) onResized(size, false);
     Log::Info("Sandbox: %s world of %dx%d cells", large ? "large" : "small", size.x, size.y);
 }
 
@@ -69,8 +71,46 @@ void SandboxWorldSize::FitWorld(int width, int height) {
     SetLarge(width > small.x || height > small.y);
 }
 
+void SandboxWorldSize::FitScreen() {
+    ParticleLogic* world = logic.Get();
+    SandboxLayout* l = layout.Get();
+    if (!world || !l || !world->isSetUp()) return;
+    const Vec2i view = l->FittingGrid();
+    if (view == small && view == l->grid) return;
+    small = view;
+    l->grid = view;
+    Vec2i size = large_ ? LargeSize(view) : view;
+    // Never cut what was painted: whole chunks more where it reaches past the new size.
+    const int stepX = std::max(1, world->chunkWidth), stepY = std::max(1, world->chunkHeight);
+    const int top = world->OccupiedTop();
+    if (top > size.y) size.y = (top + stepY - 1) / stepY * stepY;
+    const Vec2i columns = world->OccupiedColumns();
+    const auto holds = [&](int width) {  // the occupied columns inside once centred (rounding down)
+        const int d = width - world->simWidth, ox = d >= 0 ? d / 2 : -((1 - d) / 2);
+        return columns.x > columns.y || (columns.x + ox >= 0 && columns.y + ox < width);
+    };
+    while (!holds(size.x)) size.x += stepX;
+    if (!(size == Vec2i{world->simWidth, world->simHeight})) world->Resize(size.x, size.y, true);
+    l->world = size;
+    l->center = {0, -(size.y - view.y) * 0.5f};  // the view on the ground
+    if (DrawParticles* b = brush.Get()) {
+        b->viewOfGrid = {0, 0, 1, 1};
+        b->pauseForGestures = large_ || !(size == view);
+    }
+    l->Apply();
+    if (onResized) onResized(size, true);
+    Log::Info("Sandbox: the world fits the screen's new shape: %dx%d cells, a view of %dx%d", size.x, size.y,
+              view.x, view.y);
+}
+
 void SandboxWorldSize::Update() {
-    if (large_) Pinch();
+    const Vec2i screen{Screen::width(), Screen::height()};
+    if (!(screen == seenScreen_)) {
+        seenScreen_ = screen;
+        FitScreen();
+    }
+    SandboxLayout* l = layout.Get();
+    if (large_ || (l && !(l->World() == l->grid))) Pinch();
 }
 
 // Two fingers pan and zoom; the point under their middle stays under it. The

@@ -48,13 +48,13 @@ void ParticleLogic::ShowImage() {
     }
 }
 
-bool ParticleLogic::Resize(int width, int height) {
+bool ParticleLogic::Resize(int width, int height, bool keepCells) {
     if (!setUp_) {
         simWidth = width;
         simHeight = height;
         return Setup();
     }
-    const bool ok = Reset(width, height);
+    const bool ok = keepCells ? ResizeKeepingCells(width, height) : Reset(width, height);
     if (texture) texture->name = name();
     ShowImage();
     SetEnabled(ok);

@@ -29,8 +29,9 @@ public:
 
     // A new empty world of width x height cells at the same cell size on
     // screen (the object's scale stays; the sprite shows the new image).
-    // Enables or disables the component as the new size allows.
-    bool Resize(int width, int height);
+    // Enables or disables the component as the new size allows. With
+    // `keepCells` the cells stay (ParticleWorld::ResizeKeepingCells).
+    bool Resize(int width, int height, bool keepCells = false);
 
     void DumpFields(nlohmann::json& out) const override;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "sandsim/WorkerPool.h"
@@ -122,6 +123,49 @@ bool ParticleWorld::Reset(int width, int height) {
         UseParallel(std::move(pool), parallelSeed_);
     }
     return runnable_;
+}
+
+bool ParticleWorld::ResizeKeepingCells(int width, int height) {
+    const int oldW = particles.width(), oldH = particles.height();
+    // Through the cells' public view, so the copy does not depend on how the grid stores them.
+    std::vector<Particle> old;
+    old.reserve(particles.size());
+    for (const Particle& p : std::as_const(particles)) old.push_back(p);
+    const bool ok = Reset(width, height);
+    const int W = particles.width(), H = particles.height();  // Reset raises sizes below 1
+    const int d = W - oldW, ox = d >= 0 ? d / 2 : -((1 - d) / 2);  // floor(d / 2)
+    for (int y = 0; y < std::min(H, oldH); ++y)
+        for (int x = std::max(0, ox); x < std::min(W, oldW + ox); ++x)
+            particles(x, y) = old[static_cast<size_t>(y) * oldW + (x - ox)];
+    // Every chunk wakes up and the whole image is drawn now; the drawing clears
+    // the update marks of the cells it draws, which are part of the state kept.
+    std::vector<bool> marks(particles.size());
+    for (size_t i = 0; i < marks.size(); ++i) marks[i] = std::as_const(particles)[i].hasBeenUpdated;
+    for (Chunk& c : chunks) c = Chunk{true, true};
+    ForgetDrawnColours();
+    DrawParticles();
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (std::as_const(particles)[i].hasBeenUpdated != marks[i]) particles[i].hasBeenUpdated = marks[i];
+    for (Chunk& c : chunks) c = Chunk{true, true};
+    return ok;
+}
+
+int ParticleWorld::OccupiedTop() const {
+    for (int y = particles.height() - 1; y >= 0; --y)
+        for (int x = 0; x < particles.width(); ++x)
+            if (particles(x, y).type != 0) return y + 1;
+    return 0;
+}
+
+Vec2i ParticleWorld::OccupiedColumns() const {
+    int first = particles.width(), last = -1;
+    for (int y = 0; y < particles.height(); ++y)
+        for (int x = 0; x < particles.width(); ++x)
+            if (particles(x, y).type != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
 }
 
 void ParticleWorld::RefreshMaterialTable() {

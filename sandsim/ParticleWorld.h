@@ -97,6 +97,19 @@ public:
     // every chunk awake, everything redrawn); materials, chunk size, settings,
     // the mode and the step count stay. False as Setup.
     bool Reset(int width, int height);
+    // The same world on a grid of width x height (a screen turned to another
+    // shape): every cell keeps its whole state, rows resting on the floor
+    // (row y stays row y) and columns centred (rounding down: an odd
+    // difference puts the extra column on the right). Cells past the new edges are dropped, so
+    // callers grow the size to hold what they want kept (OccupiedTop). New
+    // cells are empty with colour keys of their own; every chunk is awake and
+    // the image is redrawn at once. Settings, the mode and the step count
+    // stay. False as Setup.
+    bool ResizeKeepingCells(int width, int height);
+    // One past the highest occupied row (0 for an empty world), and the
+    // occupied columns' span [first, last] (first > last when empty).
+    int OccupiedTop() const;
+    Vec2i OccupiedColumns() const;
 
     // The random stream every draw of this world comes from (colour keys at
     // set-up, creation, the step). By default the world's own `random`; with

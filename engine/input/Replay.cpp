@@ -112,6 +112,14 @@ bool ReplayScript::Parse(const std::string& text, const std::string& source, Rep
             double dy;
             if (args.size() != 1 || !ParseNumber(args[0], dy)) return fail("wheel needs one number");
             c.amount = static_cast<float>(dy);
+        } else if (name == "size") {
+            c.kind = K::Size;
+            double w, h;
+            if (args.size() != 2 || !ParseNumber(args[0], w) || !ParseNumber(args[1], h) || w < 1 || h < 1 ||
+                w > limits::kMaxImageSide || h > limits::kMaxImageSide || w != std::floor(w) || h != std::floor(h))
+                return fail("size needs W H (whole pixels, 1 to " + std::to_string(limits::kMaxImageSide) + ")");
+            c.x = static_cast<float>(w);
+            c.y = static_cast<float>(h);
         } else if (name == "screenshot" || name == "dump") {
             c.kind = name == "screenshot" ? K::Screenshot : K::Dump;
             c.text = rest;
@@ -196,6 +204,7 @@ bool ReplayPlayer::Step(float dt, Vec2 screen) {
                 break;
             case K::Wheel: Input::FeedWheel({0, c.amount}); break;
             case K::Click:
+            case K::Size:
             case K::Screenshot:
             case K::Dump:
             case K::Quit: {

@@ -10,13 +10,14 @@
 //   key NAME          a key goes down now and up in the next frame ("r", "space" ...)
 //   rdown X Y / rup   the secondary mouse button
 //   wheel DY          the mouse wheel
+//   size W H          the window becomes W x H pixels (a turned phone)
 //   screenshot PATH / dump PATH / quit
 //
 // Commands run at the start of a frame, before the frame's input is read; every
 // command up to the next "wait" runs in the same frame. The whole file is parsed
 // first, so a malformed line stops the run before anything happens, with an
-// error naming the file and line. click, screenshot, dump and quit need the
-// program and are handed to ReplayPlayer::onCommand.
+// error naming the file and line. click, size, screenshot, dump and quit need
+// the program and are handed to ReplayPlayer::onCommand.
 #pragma once
 
 #include <functional>
@@ -29,10 +30,10 @@
 namespace sandsmash {
 
 struct ReplayCommand {
-    enum class Kind { Wait, Down, Move, Up, Tap, Click, Key, RDown, RUp, Wheel, Screenshot, Dump, Quit };
+    enum class Kind { Wait, Down, Move, Up, Tap, Click, Key, RDown, RUp, Wheel, Size, Screenshot, Dump, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
-    float x = 0, y = 0;  // fractions, origin top-left
+    float x = 0, y = 0;  // fractions, origin top-left; size: pixels
     int finger = 0;
     double seconds = 0;
     float amount = 0;    // wheel
@@ -54,7 +55,7 @@ class ReplayPlayer {
 public:
     explicit ReplayPlayer(ReplayScript script);
 
-    // Program-level commands (click, screenshot, dump, quit). Return false with
+    // Program-level commands (click, size, screenshot, dump, quit). Return false with
     // `error` set to stop the run. Without a handler they fail.
     std::function<bool(const ReplayCommand&, std::string& error)> onCommand;
 

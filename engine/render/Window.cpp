@@ -183,6 +183,27 @@ bool Window::IsSoftwareRenderer(const std::string& r) {
     return false;
 }
 
+void Window::SetSize(int width, int height) {
+    if (!window_) return;
+    if (headless_) {
+        // The offscreen driver keeps a window's drawing surface at its first
+        // size: a new window of the new size takes the context over.
+        SDL_Window* next = SDL_CreateWindow(SDL_GetWindowTitle(window_), SDL_WINDOWPOS_CENTERED,
+                                            SDL_WINDOWPOS_CENTERED, width, height, SDL_GetWindowFlags(window_));
+        if (next && SDL_GL_MakeCurrent(next, static_cast<SDL_GLContext>(context_)) == 0) {
+            SDL_DestroyWindow(window_);
+            window_ = next;
+        } else {
+            Log::Error("The headless window cannot take %dx%d: %s", width, height, SDL_GetError());
+            if (next) SDL_DestroyWindow(next);
+            SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+        }
+    } else {
+        SDL_SetWindowSize(window_, width, height);
+    }
+    UpdateScreenSize();
+}
+
 void Window::UpdateScreenSize() {
     Screen::SetSize(drawableWidth(), drawableHeight());
 #ifdef __EMSCRIPTEN__

@@ -47,6 +47,9 @@ public:
     int drawableHeight() const;
     // Reads the drawable size and the pixel ratio into Screen (call after a resize event).
     void UpdateScreenSize();
+    // Asks for a window of width x height (device pixels where the platform
+    // scales) and reads the new size into Screen.
+    void SetSize(int width, int height);
     int samples() const { return samples_; }
     // Mesa's software rasterisers (llvmpipe, softpipe, swrast) and the like.
     static bool IsSoftwareRenderer(const std::string& glRenderer);

@@ -20,6 +20,7 @@ TEST(ReplayParse, ReadsEveryCommand) {
         "rdown 0.2 0.2\n"
         "rup\n"
         "wheel -3\n"
+        "size 960 540\n"
         "screenshot out dir/shot.png\n"
         "dump scene.json\n"
         "\n"
@@ -27,7 +28,7 @@ TEST(ReplayParse, ReadsEveryCommand) {
     ReplayScript s;
     std::string error;
     ASSERT_TRUE(ReplayScript::Parse(text, "t.replay", s, error)) << error;
-    ASSERT_EQ(s.commands.size(), 13u);
+    ASSERT_EQ(s.commands.size(), 14u);
     using K = ReplayCommand::Kind;
     EXPECT_EQ(s.commands[0].kind, K::Wait);
     EXPECT_DOUBLE_EQ(s.commands[0].seconds, 0.5);
@@ -36,8 +37,11 @@ TEST(ReplayParse, ReadsEveryCommand) {
     EXPECT_EQ(s.commands[5].text, "Play Button");
     EXPECT_EQ(s.commands[6].key, KeyCode::LeftShift);
     EXPECT_FLOAT_EQ(s.commands[9].amount, -3);
-    EXPECT_EQ(s.commands[10].text, "out dir/shot.png");
-    EXPECT_EQ(s.commands[12].kind, K::Quit);
+    EXPECT_EQ(s.commands[10].kind, K::Size);
+    EXPECT_FLOAT_EQ(s.commands[10].x, 960);
+    EXPECT_FLOAT_EQ(s.commands[10].y, 540);
+    EXPECT_EQ(s.commands[11].text, "out dir/shot.png");
+    EXPECT_EQ(s.commands[13].kind, K::Quit);
 }
 
 struct BadLine {
@@ -66,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplayErrors,
                                            BadLine{"key warp", "unknown key name 'warp'"},
                                            BadLine{"click", "click needs"},
                                            BadLine{"quit now", "quit takes no arguments"},
-                                           BadLine{"wheel", "wheel needs"}),
+                                           BadLine{"wheel", "wheel needs"},
+                                           BadLine{"size 960", "size needs W H"},
+                                           BadLine{"size 0 540", "size needs W H"},
+                                           BadLine{"size 960.5 540", "size needs W H"},
+                                           BadLine{"size 9000 540", "size needs W H (whole pixels, 1 to 8192)"}),
                          [](const auto& info) { return CaseName(info.param.text, info.index); });
 
 class ReplayPlay : public EngineTest {

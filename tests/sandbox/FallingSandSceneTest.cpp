@@ -250,6 +250,121 @@ TEST_F(FallingSandSceneTest, PressesOnWidgetsPaintNothing) {
     EXPECT_GT(logic->simWidth * logic->simHeight - CountType(0), 0);
 }
 
+// A turned screen: the world takes the new play area's shape with every
+// painted cell in place and unchanged (rows on the floor); a tower taller than
+// the new view keeps the world taller, with the view on the ground; turning
+// back gives the first shape; the large world follows at its own size.
+TEST_F(FallingSandSceneTest, ATurnedScreenFitsTheWorldToItsShapeKeepingWhatWasPainted) {
+    Prefs().SetInt("SandBoxSelect", 0);
+    Open();
+    auto* size = engine->FindObjectOfType<SandboxWorldSize>();
+    auto* canvas = engine->FindObjectOfType<ui::Canvas>();
+    ASSERT_TRUE(size && canvas);
+    const Vec2i portrait{logic->simWidth, logic->simHeight};
+    Run("click SandButton\nwait 0.1\n" + Stroke(0.2f, 0.8f, 0.3f) + "click TreeUpButton\nwait 0.1\n" +
+        Stroke(0.3f, 0.7f, 0.62f) + "wait 3\n");
+    const uint8_t sand = brush->particleObjects.at(0)->type, tree = brush->particleObjects.at(3)->type;
+    ASSERT_GT(CountType(sand), 200);
+    ASSERT_GT(CountType(tree), 100);
+
+    // Every field of every cell below the new top, cell for cell.
+    struct Kept {
+        int width;
+        std::vector<Particle> cells;
+    };
+    const auto keep = [&] {
+        Kept k{logic->simWidth, {}};
+        for (const Particle& p : std::as_const(logic->particles)) k.cells.push_back(p);
+        return k;
+    };
+    const auto same = [&](const Kept& k, int rows) {
+        int differ = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < k.width; ++x) {
+                const Particle a = k.cells[size_t(y) * k.width + x], b = std::as_const(logic->particles)(x, y);
+                differ += !(a.type == b.type && a.gradientColor == b.gradientColor &&
+                            a.hasBeenUpdated == b.hasBeenUpdated && a.fluidHVel == b.fluidHVel &&
+                            a.framesWaited == b.framesWaited && a.freshSpread == b.freshSpread &&
+                            a.lifeTime == b.lifeTime && a.totalLifeTime == b.totalLifeTime);
+            }
+        return differ;
+    };
+    // The view fills the free room between the bars in the canvas's column
+    // (up to the rounding of the rows to whole chunks), not a letterbox.
+    const auto fillShare = [&] {
+        const float sw = float(Screen::width()), sh = float(Screen::height()), sf = canvas->scaleFactor();
+        const float column = std::min(sw, canvas->size().x * sf);
+        const float room = column * (sh - (346 + 600) * sf);
+        const Camera* view = Camera::main();
+        return view->rect.width * sw * view->rect.height * sh / room;
+    };
+    const auto turn = [&](int w, int h) { Run("size " + std::to_string(w) + " " + std::to_string(h) + "\nwait 0.05\n"); };
+
+    const Kept before = keep();
+    const int sandBefore = CountType(sand), treeBefore = CountType(tree);
+    const std::shared_ptr<Image> treeLook = brush->TreeUp;
+    window->SetSize(960, 540);
+    size->FitScreen();
+    EXPECT_EQ(logic->simWidth, portrait.x);
+    EXPECT_LT(logic->simHeight, portrait.y) << "the world keeps its portrait shape";
+    EXPECT_EQ(same(before, logic->simHeight), 0);
+    EXPECT_EQ(CountType(sand), sandBefore);
+    EXPECT_EQ(CountType(tree), treeBefore);
+    // The image shows the kept cells at once, the tree cells with the look they had.
+    ASSERT_TRUE(treeLook && logic->texture);
+    int treeDrawn = 0;
+    for (int y = 0; y < logic->simHeight; ++y)
+        for (int x = 0; x < logic->simWidth; ++x)
+            if (logic->particles(x, y).type == tree) treeDrawn += logic->texture->GetPixel(x, y) == treeLook->GetPixel(x, y);
+    EXPECT_EQ(treeDrawn, treeBefore);
+    Run("wait 0.1\n");
+    EXPECT_GT(fillShare(), 0.85f);
+    EXPECT_EQ(CountType(sand), sandBefore);
+    const int landscapeRows = logic->simHeight;
+
+    // Back to portrait: the first shape, the same cells.
+    const Kept landscape = keep();
+    turn(540, 960);
+    EXPECT_EQ(Vec2i(logic->simWidth, logic->simHeight), portrait);
+    EXPECT_EQ(same(landscape, landscape.cells.size() / landscape.width), 0);
+    EXPECT_GT(fillShare(), 0.85f);
+
+    // A wall up to near the top, above the landscape world's rows: in landscape the world keeps all of it.
+    Run("click WallButton\nwait 0.1\ndown 0.5 0.66\nwait 0.03\nmove 0.5 0.45\nwait 0.03\nmove 0.5 0.2\n"
+        "wait 0.03\nup\nwait 0.1\n");
+    const uint8_t wall = brush->particleObjects.at(2)->type;
+    const int top = logic->OccupiedTop(), walls = CountType(wall);
+    ASSERT_GT(top, landscapeRows + 10);
+    const Kept tall = keep();
+    turn(960, 540);
+    EXPECT_GE(logic->simHeight, top);
+    EXPECT_EQ(logic->simHeight % 25, 0);
+    EXPECT_EQ(CountType(wall), walls);
+    EXPECT_EQ(same(tall, top), 0);
+    auto* layout = engine->FindObjectOfType<SandboxLayout>();
+    ASSERT_TRUE(layout);
+    EXPECT_LT(layout->grid.y, logic->simHeight);
+    EXPECT_FLOAT_EQ(brush->viewOfGrid.y, 0) << "the view starts on the ground";
+    EXPECT_TRUE(brush->pauseForGestures) << "two fingers pan the taller world";
+    EXPECT_GT(fillShare(), 0.85f);
+    Run("screenshot " + ShotPath("sandbox-turned.png") + "\n");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 960);
+
+    // The large world follows the turn at twice the view each way.
+    Run("click WorldSizeButton\nwait 0.1\nclick SandButton\nwait 0.1\n" + Stroke(0.3f, 0.7f, 0.3f) + "wait 2\n");
+    ASSERT_TRUE(size->large());
+    const Vec2i view = layout->grid;
+    EXPECT_EQ(Vec2i(logic->simWidth, logic->simHeight), SandboxWorldSize::LargeSize(view));
+    const int grains = CountType(sand);
+    ASSERT_GT(grains, 100);
+    turn(540, 960);
+    EXPECT_EQ(Vec2i(logic->simWidth, logic->simHeight), SandboxWorldSize::LargeSize(portrait));
+    EXPECT_TRUE(logic->parallel());
+    EXPECT_EQ(CountType(sand), grains);
+    SandboxWorldSize::LargeChosen() = false;
+}
+
 // Tree and roots each keep their own picture: painting roots beside a tree
 // leaves the tree's cells as they were drawn (one material with a swapped
 // picture redrew them all as roots).

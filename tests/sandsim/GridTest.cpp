@@ -304,6 +304,71 @@ TEST_F(Grid, ParticlePaintedBetweenStepsIsSimulatedInsideASleepingChunk) {
     EXPECT_EQ(TypeAt(30, 30), 0);
 }
 
+// A grid of another shape keeps every cell's whole state: rows stay on the
+// floor, columns are centred (rounding down); new cells are empty with keys of
+// their own, every chunk is awake and the image shows the kept cells at once.
+TEST_F(Grid, ResizeKeepingCellsKeepsEachCellsStateOnTheFloorAndCentred) {
+    struct Case {
+        Vec2i size;
+        int shift;  // where old column 0 lands
+    };
+    const Case cases[] = {{{50, 25}, 0}, {{50, 100}, 0}, {{75, 50}, 12}, {{25, 50}, -13}, {{100, 75}, 25}};
+    for (const Case& c : cases) {
+        ParticleLogic& g = MakeWorld(50, 50, 25, 25);
+        g.writeParticleColors = true;
+        for (int x = 10; x < 40; ++x) {
+            Put(kSand, x, 0);
+            Put(kWater, x, 20);
+            Put(kSolid, x, 24);
+        }
+        Put(kFire, 20, 30);  // mortal: its life counters must stay
+        Cell(21, 30).framesWaited = 3;
+        Cell(22, 30).fluidHVel = -1;
+        Cell(23, 30).hasBeenUpdated = true;
+        std::vector<Particle> old;
+        for (const Particle& p : std::as_const(g.particles)) old.push_back(p);
+        ASSERT_TRUE(g.ResizeKeepingCells(c.size.x, c.size.y));
+        ASSERT_EQ(g.simWidth, c.size.x);
+        ASSERT_EQ(g.particles.size(), size_t(c.size.x) * c.size.y);
+        int differ = 0, keptCells = 0, strayNew = 0;
+        for (int y = 0; y < c.size.y; ++y)
+            for (int x = 0; x < c.size.x; ++x) {
+                const Particle now = std::as_const(g.particles)(x, y);
+                const int ox = x - c.shift;
+                if (ox < 0 || ox >= 50 || y >= 50) {
+                    strayNew += now.type != 0 || now.gradientColor < 0 || now.gradientColor > 1;
+                    continue;
+                }
+                const Particle& was = old[size_t(y) * 50 + ox];
+                ++keptCells;
+                differ += !(was.type == now.type && was.gradientColor == now.gradientColor &&
+                            was.hasBeenUpdated == now.hasBeenUpdated && was.fluidHVel == now.fluidHVel &&
+                            was.framesWaited == now.framesWaited && was.freshSpread == now.freshSpread &&
+                            was.lifeTime == now.lifeTime && was.totalLifeTime == now.totalLifeTime);
+            }
+        const std::string name = std::to_string(c.size.x) + "x" + std::to_string(c.size.y);
+        EXPECT_EQ(keptCells, std::min(50, c.size.x) * std::min(50, c.size.y)) << name;
+        EXPECT_EQ(differ, 0) << name;
+        EXPECT_EQ(strayNew, 0) << name;
+        for (const Chunk& k : g.chunks) EXPECT_TRUE(k.updated && k.updatedLastFrame) << name;
+        // Drawn: a kept sand cell in its material's colour range, an empty one in the background.
+        const Vec2i sandAt{std::max(0, 10 + c.shift), 0};
+        EXPECT_NE(g.texture->GetPixel(sandAt.x, 0), g.backGroundColor) << name;
+        EXPECT_EQ(g.texture->GetPixel(sandAt.x, 10), g.backGroundColor) << name;
+        EXPECT_EQ(g.particleColors.size(), g.particles.size()) << name;
+    }
+}
+
+TEST_F(Grid, OccupiedTopAndColumnsBoundThePaintedCells) {
+    ParticleLogic& g = MakeWorld(50, 50, 25, 25);
+    EXPECT_EQ(g.OccupiedTop(), 0);
+    EXPECT_GT(g.OccupiedColumns().x, g.OccupiedColumns().y);
+    Put(kSolid, 7, 3);
+    Put(kSolid, 41, 36);
+    EXPECT_EQ(g.OccupiedTop(), 37);
+    EXPECT_EQ(g.OccupiedColumns(), Vec2i(7, 41));
+}
+
 struct MoveMarkCase {
     const char* name;
     Vec2i from, dir;

@@ -88,6 +88,10 @@ protected:
                 pendingShot = c.text;
                 return true;
             }
+            if (c.kind == ReplayCommand::Kind::Size) {
+                window->SetSize(static_cast<int>(c.x), static_cast<int>(c.y));
+                return true;
+            }
             if (c.kind == ReplayCommand::Kind::Click) {
                 ui::RectTransform* rect = ClickTarget(c.text);
                 if (!rect) {

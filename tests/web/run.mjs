@@ -149,6 +149,10 @@ const Hooks = {
   uiMinimums(page) {
     return page.evaluate(() => JSON.parse(globalThis.Module.ccall('sandsmash_ui_minimums', 'string', [], [])));
   },
+  // The sandbox's world, view grid, occupied cells and how much of the free room the view fills ({} elsewhere).
+  sandboxView(page) {
+    return page.evaluate(() => JSON.parse(globalThis.Module.ccall('sandsmash_sandbox_view', 'string', [], [])));
+  },
   // Centre of a named UI element in page CSS pixels, or null.
   findUi(page, name) {
     return page.evaluate((name) => {
@@ -458,6 +462,31 @@ async function runViewport(browser, server, vp, opts, report) {
       throw new Error(`only ${(share * 100).toFixed(0)} % of the columns along the stroke changed (need 60 %); see ${lastShot}`);
     }
     return `${ad ? `${ad}; ` : ''}${(share * 100).toFixed(0)} % of the columns along the stroke changed, ${(region * 100).toFixed(1)} % of the band's pixels`;
+  });
+
+  // A phone turned to landscape and back: the world takes each shape (no
+  // letterbox around the old one) and keeps every painted cell.
+  await step('a turned screen fits the sandbox world to its shape and keeps what was painted', async () => {
+    const first = await Hooks.sandboxView(page);
+    if (!first.world || first.occupied <= 0) throw new Error(`no painted sandbox to turn (${JSON.stringify(first)})`);
+    const turnTo = async (width, height, label) => {
+      await page.setViewportSize({ width, height });
+      const v = await waitFor(`the sandbox fitted to ${width}x${height}`, 10000, async () => {
+        const now = await Hooks.sandboxView(page);
+        const asFirst = now.view && now.view[0] === first.view[0] && now.view[1] === first.view[1];
+        const shaped = now.view && (label === 'back' ? asFirst : !asFirst);
+        return { ok: shaped && now.fill > 0.85, value: now, detail: JSON.stringify(now) };
+      });
+      await screenshot(`sandbox-${label}`);
+      if (v.occupied !== first.occupied) throw new Error(`${label}: ${v.occupied} painted cells, ${first.occupied} before the turn`);
+      return v;
+    };
+    const land = await turnTo(vp.height, vp.width, 'landscape');
+    const back = await turnTo(vp.width, vp.height, 'back');
+    if (back.world[0] !== first.world[0] || back.world[1] !== first.world[1]) {
+      throw new Error(`back in portrait the world is ${back.world.join('x')}, it was ${first.world.join('x')}`);
+    }
+    return `portrait ${first.world.join('x')} -> landscape ${land.world.join('x')} (view ${land.view.join('x')}, fills ${(land.fill * 100).toFixed(0)} %) -> ${back.world.join('x')}; ${first.occupied} painted cells kept`;
   });
 
   // On a phone (ratio 2 or more) every control a player can press is at least
