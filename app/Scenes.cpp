@@ -28,20 +28,12 @@ void RegisterScenes(Engine& engine) {
     for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), SandBallLevelScene(level + 1));
     engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);
     engine.AddScene(ToString(SceneName::FallingSand), BuildFallingSand);
-    // Games still to come get a placeholder, so every catalogue value names a scene.
-    auto builderFor = [](SceneName game) -> SceneBuilder {
-        switch (game) {
-            case SceneName::CharacterSelectionKosmarSmash: return BuildCharacterSelectionKosmarSmash;
-            case SceneName::CitySmash: return BuildCitySmash;
-            case SceneName::GamePlayKosmarSmash: return BuildGamePlayKosmarSmash;
-            case SceneName::Loader: return BuildSandBallLoader;
-            case SceneName::StackBall: return BuildStackBall;
-            default: return PlaceholderScene(game);
-        }
-    };
-    for (SceneName game : {SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
-                           SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
-        engine.AddScene(ToString(game), builderFor(game));
+    engine.AddScene(ToString(SceneName::GamePlayKosmarSmash), BuildGamePlayKosmarSmash);
+    engine.AddScene(ToString(SceneName::CitySmash), BuildCitySmash);
+    engine.AddScene(ToString(SceneName::CharacterSelectionKosmarSmash),
+                    BuildCharacterSelectionKosmarSmash);
+    engine.AddScene(ToString(SceneName::StackBall), BuildStackBall);
+    engine.AddScene(ToString(SceneName::Loader), BuildSandBallLoader);
     engine.AddScene(kDemoSceneName, BuildDemoScene);
 }
 

@@ -12,14 +12,12 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Shapes.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/services/AdsFacade.h"
 #include "engine/services/HouseAdsView.h"
 #include "engine/ui/UiBuilder.h"
 #include "shell/AdPoints.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/BackNavigation.h"
-#include "shell/FitToScreen.h"
 #include "shell/GameCatalogue.h"
 #include "shell/InterstitialAdController.h"
 #include "shell/LoadingVisuals.h"
@@ -155,8 +153,7 @@ void BuildEntryScene(SceneBuild&) {
     GameObject* card = ui::CreateUiObject(loading, "Card");
     card->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 260}, {900, 760});
     LogoBadge(card, {0.5f, 1}, {0, 0}, 330);
-    ui::Text* title = ui::Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0},
-                                {0, 200}, {1040, 170}, true, true);
+    ui::Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0}, {0, 200}, {1040, 170}, true, true);
     ui::Label(card, "Tagline", "FIVE GAMES  \xc2\xb7  ONE TAP", 46, Rgba::White().WithAlpha(0.85f),
               {0.5f, 0}, {0, 110}, {900, 70}, true, false, ui::Wrap::AtBox);
 
@@ -216,8 +213,8 @@ namespace {
 
 void MainMenuTitle(GameObject* canvas) {
     LogoBadge(canvas, {0.5f, 1}, {0, -kBannerSpace - 40}, 270);
-    ui::Text* title = ui::Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1},
-                                {0, -kBannerSpace - 340}, {1060, 170}, true, true);
+    ui::Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {0, -kBannerSpace - 340},
+              {1060, 170}, true, true);
     ui::Image* pill = ui::CreateImage(canvas, "Tagline", Rgba::White().WithAlpha(0.2f), 40);
     pill->raycastTarget = false;
     pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
@@ -449,9 +446,8 @@ void BuildModeSelection(SceneBuild&) {
         ui::Text* name = ui::Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 112},
                                    {440, 70}, true, true);
         name->bestFit = true;
-        ui::Text* tag =
-            ui::Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f),
-                      {0.5f, 0}, {0, 18}, {430, 92}, false, false, ui::Wrap::AtBox);
+        ui::Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f), {0.5f, 0}, {0, 18},
+                  {430, 92}, false, false, ui::Wrap::AtBox);
         OnClick(button, click);
         OnClick(button, Call(modes, slot.open));
     }
@@ -485,70 +481,6 @@ void BuildModeSelection(SceneBuild&) {
         OnClick(b, click);
         OnClick(b, Call(modes, [number](ModeSelectionSandBox& m) { m.CitySmash(number); }));
     }
-}
-
-// ---------------------------------------------------------------- placeholders
-
-void ComingSoon::Home() {
-    // Home leads back to the choice of games, as sand ball's does.
-    if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
-        loader->LoadNext(SceneName::ModeSelection);
-    else
-        Log::Warning("No scene loader is running; the entry scene was not opened first");
-}
-
-SceneBuilder PlaceholderScene(SceneName game) {
-    return [game](SceneBuild&) {
-        const GameInfo* g = FindGame(game);
-        MakeCamera(g ? g->colorDeep : kNight);
-        GameObject* canvas = ui::CreateCanvas("PlaceholderCanvas");
-        ui::CreateBackground(canvas, g ? g->color : Theme::bgTop, g ? g->colorDeep : Theme::bgBottom);
-        ui::CreateUiObject(canvas, "SandRain")->AddComponent<SandRain>()->grains = 20;
-
-        GameObject* logic = GameObject::Create("ComingSoon");
-        auto* soon = logic->AddComponent<ComingSoon>();
-
-        ui::Image* card = ui::CreateCard(canvas, "Card", {880, 1080});
-        card->rect().Place({0.5f, 0.5f}, {0, -20}, {880, 1080});
-        GameObject* c = card->gameObject();
-        ui::Image* halo = ui::CreateImage(c, "Halo", g ? g->color : Theme::primary, 170);
-        halo->raycastTarget = false;
-        halo->rect().Place({0.5f, 1}, {0, -70}, {340, 340});
-        GameObject* art = ui::CreateUiObject(halo->gameObject(), "Art");
-        art->GetComponent<ui::RectTransform>()->Stretch(50);
-        AddGameArt(art, game, 240);
-        ui::Label(c, "Title", g ? g->title : ToString(game), 88, Theme::ink, {0.5f, 1}, {0, -470},
-                  {820, 120}, true, false, ui::Wrap::AtBox);
-        ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 40);
-        badge->raycastTarget = false;
-        badge->rect().Place({0.5f, 1}, {0, -600}, {460, 84});
-        ui::Label(badge->gameObject(), "Text", "COMING SOON", 44, Theme::ink, {0.5f, 0.5f}, {0, 0},
-                  {460, 84}, true, false, ui::Wrap::AtBox);
-        ui::Text* line = ui::Label(c, "Tagline", g ? g->tagline : "", 44, Theme::inkSoft, {0.5f, 1},
-                                   {0, -700}, {760, 110}, false, false, ui::Wrap::AtBox);
-        ui::Button* home = ui::CreateButton(c, "HomeButton", "HOME", ui::ButtonStyle::Primary);
-        home->rect().Place({0.5f, 0}, {0, 90}, {520, 160});
-        OnClick(home, Call(soon, [](ComingSoon& s) { s.Home(); }));
-    };
-}
-
-SceneBuilder EmptyLevelScene(int levelNumber) {
-    return [levelNumber](SceneBuild&) {
-        MakeCamera(kNight);
-        // The level's backdrop is a world sprite stretched over the camera's view.
-        GameObject* backdrop = GameObject::Create("Backdrop");
-        auto* sr = backdrop->AddComponent<SpriteRenderer>();
-        sr->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(Theme::bgTop, Theme::bgBottom));
-        sr->sortingOrder = -100;
-        backdrop->AddComponent<FitToScreen>();
-        GameObject* canvas = ui::CreateCanvas("LevelCanvas");
-        ui::Label(canvas, "Title", "LEVEL " + std::to_string(levelNumber), 96, Rgba::White(),
-                  {0.5f, 0.5f}, {0, 120}, {900, 140}, true, false, ui::Wrap::AtBox);
-        ui::Button* home = ui::CreateButton(canvas, "HomeButton", "HOME", ui::ButtonStyle::Primary);
-        home->rect().Place({0.5f, 0.5f}, {0, -120}, {520, 160});
-        auto* soon = GameObject::Create("ComingSoon")->AddComponent<ComingSoon>();
-        OnClick(home, Call(soon, [](ComingSoon& s) { s.Home(); }));
-    };
 }
 
 }  // namespace sandsmash

@@ -5,6 +5,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
 #include "engine/ui/UiRender.h"
 #include "shell/InterstitialAdController.h"
 #include "shell/RemoteConfigManager.h"
@@ -15,6 +16,21 @@
 namespace sandsmash {
 namespace {
 
+// A stand-in for a game's screen: only its home button, back to the choice of
+// games as the games' own are.
+class StandInGame : public Component {
+  public:
+    void Home() { SceneLoader::SCENELOADER->LoadNext(SceneName::ModeSelection); }
+};
+
+void BuildStandInGame(SceneBuild&) {
+    GameObject* canvas = ui::CreateCanvas("StandInCanvas");
+    auto* game = GameObject::Create("StandInGame")->AddComponent<StandInGame>();
+    ui::Button* home = ui::CreateButton(canvas, "HomeButton", "HOME");
+    home->rect().Place({0.5f, 0.5f}, {0, 0}, {520, 160});
+    ui::OnClick(home, Handle<StandInGame>(game), [](StandInGame& g) { g.Home(); });
+}
+
 class ShellScenesTest : public testing::ShellTest {
 protected:
     void SetUp() override {
@@ -23,11 +39,12 @@ protected:
         ui::InstallInputAndUi(*engine);
         engine->AddScene("Entry", BuildEntryScene);
         engine->AddScene("MainMenu", BuildMainMenu);
-        for (int level = 1; level <= 11; ++level) engine->AddScene("Level" + std::to_string(level), EmptyLevelScene(level));
+        for (int level = 1; level <= 11; ++level)
+            engine->AddScene("Level" + std::to_string(level), BuildStandInGame);
         engine->AddScene("ModeSelection", BuildModeSelection);
         for (SceneName g : {SceneName::FallingSand, SceneName::GamePlayKosmarSmash, SceneName::CitySmash,
                             SceneName::CharacterSelectionKosmarSmash, SceneName::StackBall, SceneName::Loader})
-            engine->AddScene(ToString(g), PlaceholderScene(g));
+            engine->AddScene(ToString(g), BuildStandInGame);
         engine->LoadScene(0);
     }
     void TearDown() override {
