@@ -664,7 +664,8 @@ uint8_t ParticleWorld::ProgramOf(const SimpleMaterial& f) {
     return kLoop;
 }
 
-// The step of a simple material (kSimple: only directional movement rules),
+// The step of a simple material (kSimple: only directional movement rules and
+// contact reactions; corrosion and pass-through are called as the general rules),
 // inline in the scan with the random state kept in registers for the whole
 // scan. Same tests, draws, writes and marks as ProcessParticle and the general
 // rules, made to measure: the cell is addressed by index, the planes and the
@@ -774,58 +775,89 @@ struct SimpleStep {
         return true;
     }
 
+    // Corrosion and pass-through toward (dx, dy), as the general rules try them
+    // (they draw from the world's source, so the stream's state goes with them).
+    [[gnu::always_inline]] bool Corrode(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, int x, int y,
+                                        int dx, int dy, bool liquid, RandomStream& rng) const {
+        if (!f.corrodes) return false;
+        ParticleObject* m = g.byType_[f.type];
+        return rng.Outside([&] { return g.CorrodeParticle({x, y}, m, {dx, dy}, liquid); });
+    }
+    [[gnu::always_inline]] bool Pass(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, int x, int y, int dx,
+                                     int dy, bool liquid, RandomStream& rng) const {
+        if (!f.passes) return false;
+        ParticleObject* m = g.byType_[f.type];
+        return rng.Outside([&] { return g.CanPassThroughParticle({x, y}, m, {dx, dy}, liquid); });
+    }
+    // The vertical shape (corrosion, pass-through, plain move), the diagonal one
+    // (no corrosion) and the sideways one (both as a liquid, then dispersion).
+    [[gnu::always_inline]] bool Vertical(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                         int y, int dy, RandomStream& rng) const {
+        if (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, x, y, 0, dy, false, rng)) return true;
+        return MoveIfEmpty(f, i, x, y, 0, dy, rng);
+    }
+    [[gnu::always_inline]] bool Diagonal(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                         int y, int dx, int dy, RandomStream& rng) const {
+        if (Pass(g, f, x, y, dx, dy, false, rng)) return true;
+        return MoveIfEmpty(f, i, x, y, dx, dy, rng);
+    }
+    [[gnu::always_inline]] bool Side(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
+                                     int dx, RandomStream& rng) const {
+        if (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, x, y, dx, 0, true, rng)) return true;
+        return Disperse(f, i, x, y, dx, rng);
+    }
+
     [[gnu::always_inline]] bool Test(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, uint8_t direction,
                                      size_t i, int x, int y, RandomStream& rng) const {
         const int lastX = width - 1, lastY = height - 1;
         switch (static_cast<MoveDirection>(direction)) {
             case MoveDirection::Down:
                 if (y == 0) return false;
-                return MoveIfEmpty(f, i, x, y, 0, -1, rng);
+                return Vertical(g, f, i, x, y, -1, rng);
             case MoveDirection::RandomDownDiagonal: {
                 if (y == 0) return false;
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx > 0 && x == lastX) || (dx < 0 && x == 0)) return false;
-                return MoveIfEmpty(f, i, x, y, dx, -1, rng);
+                return Diagonal(g, f, i, x, y, dx, -1, rng);
             }
             case MoveDirection::DownRight:
                 if (y == 0 || x == lastX) return false;
-                return MoveIfEmpty(f, i, x, y, 1, -1, rng);
+                return Diagonal(g, f, i, x, y, 1, -1, rng);
             case MoveDirection::DownLeft:
                 if (x == 0 || y == 0) return false;
-                return MoveIfEmpty(f, i, x, y, -1, -1, rng);
+                return Diagonal(g, f, i, x, y, -1, -1, rng);
             case MoveDirection::TowardsHorisontalVelocity: {
                 const int v = hvel[i];
                 if (v == 0 || (v < 0 && x == 0) || (v > 0 && x == lastX)) return false;
-                return Disperse(f, i, x, y, v, rng);
+                return Side(g, f, i, x, y, v, rng);
             }
             case MoveDirection::RandomHorisontal: {
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx < 0 && x == 0) || (dx > 0 && x == lastX)) return false;
-                return Disperse(f, i, x, y, dx, rng);
+                return Side(g, f, i, x, y, dx, rng);
             }
             case MoveDirection::Right:
                 if (x == lastX) return false;
-                return Disperse(f, i, x, y, 1, rng);
+                return Side(g, f, i, x, y, 1, rng);
             case MoveDirection::Left:
                 if (x == 0) return false;
-                return Disperse(f, i, x, y, -1, rng);
+                return Side(g, f, i, x, y, -1, rng);
             case MoveDirection::Up:
                 if (y == lastY) return false;
-                return MoveIfEmpty(f, i, x, y, 0, 1, rng);
+                return Vertical(g, f, i, x, y, 1, rng);
             case MoveDirection::RandomUpDiagonal: {
                 // All three edges refuse before the draw (unlike the downward diagonal).
                 if (y == lastY || x == 0 || x == lastX) return false;
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
-                return MoveIfEmpty(f, i, x, y, dx, 1, rng);
+                return Diagonal(g, f, i, x, y, dx, 1, rng);
             }
             case MoveDirection::UpRight:
                 if (y == lastY || x == lastX) return false;
-                return MoveIfEmpty(f, i, x, y, 1, 1, rng);
+                return Diagonal(g, f, i, x, y, 1, 1, rng);
             case MoveDirection::UpLeft:
                 if (x == 0 || y == lastY) return false;
-                return MoveIfEmpty(f, i, x, y, -1, 1, rng);
+                return Diagonal(g, f, i, x, y, -1, 1, rng);
             default:
-                (void)g;
                 return false;  // not a simple rule (RefreshMaterialTable lets none through)
         }
     }
@@ -895,7 +927,26 @@ struct SimpleStep {
         if (static_cast<unsigned>(x - 1) >= static_cast<unsigned>(width - 2) || y == (Rising ? 0 : height - 1))
             return false;
         if (sideways && !f.walledSideways) return false;
-        return c[ahead + 1] != 0 && c[ahead - 1] != 0 && c[1] != 0 && c[-1] != 0 && c[-ahead] != 0;
+        if (!(c[ahead + 1] != 0 && c[ahead - 1] != 0 && c[1] != 0 && c[-1] != 0 && c[-ahead] != 0)) return false;
+        // Corrosion and pass-through draw against another material, not their own.
+        if (f.corrodes || f.passes) {
+            const uint8_t own = f.type;
+            if (c[ahead] != own || c[ahead + 1] != own || c[ahead - 1] != own) return false;
+            if (sideways && (c[1] != own || c[-1] != own)) return false;
+        }
+        return true;
+    }
+
+    // Whether a material with contact reactions may react here: an inside side
+    // neighbour of a type it reacts to (the grid's edges and reactions to empty
+    // cells are left to the general path, which tests them itself).
+    [[gnu::always_inline]] bool MayReact(const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y) const {
+        if (f.touchesAir || static_cast<unsigned>(x - 1) >= static_cast<unsigned>(width - 2) ||
+            static_cast<unsigned>(y - 1) >= static_cast<unsigned>(height - 2))
+            return true;
+        const auto hit = [&](uint8_t t) { return (f.touching[t >> 6] >> (t & 63)) & 1; };
+        const uint8_t* c = types + i;
+        return (hit(c[-width]) | hit(c[width]) | hit(c[1]) | hit(c[-1])) != 0;
     }
 
     template <bool Rising>
@@ -921,6 +972,10 @@ struct SimpleStep {
 
     [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                     RandomStream& rng) const {
+        if (f.collides && MayReact(f, i, x, y)) {
+            rng.Outside([&] { g.ProcessParticle(i, x, y); });
+            return;
+        }
         if (__builtin_expect(f.program == kFallingFamily, 1))
             Family<false>(g, f, i, x, y, rng);
         else if (f.program == kRisingFamily)

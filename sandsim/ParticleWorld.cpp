@@ -188,8 +188,7 @@ void ParticleWorld::RefreshMaterialTable() {
                                        (m->spread.strength > 0 ? kSpreads : 0));
         // A move writes the material's own type and takes its settings by that
         // type, so the inline step also needs the table to agree with it.
-        bool simple = m->collision.empty() && m->life.liveForever && !(m->spread.strength > 0) &&
-                      !(m->corrosion.strength > 0) && !(m->passThorugh.strength > 0) &&
+        bool simple = m->life.liveForever && !(m->spread.strength > 0) &&
                       m->moveChecks.size() <= static_cast<size_t>(kSimpleRules) && byType_[m->type] == m;
         for (const ParticleMoveChecks& rule : m->moveChecks) {
             const auto d = static_cast<int32_t>(rule.moveDirection);
@@ -218,6 +217,15 @@ void ParticleWorld::RefreshMaterialTable() {
             to.continueIfFailed = rule.continueIfFailed;
         }
         f.walledSideways = f.disperseLo >= 1 && f.disperseEnd > f.disperseLo;
+        f.corrodes = m->corrosion.strength > 0;
+        f.passes = m->passThorugh.strength > 0;
+        f.collides = !m->collision.empty();
+        std::fill(std::begin(f.touching), std::end(f.touching), uint64_t{0});
+        for (const ParticleCollision& c : m->collision) {
+            const uint8_t touching = c.touchingParticle ? c.touchingParticle->type : 0;
+            f.touching[touching >> 6] |= uint64_t{1} << (touching & 63);
+        }
+        f.touchesAir = (f.touching[0] & 1) != 0;
         f.program = ProgramOf(f);
     };
     fill(0);

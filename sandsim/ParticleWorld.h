@@ -296,9 +296,9 @@ private:
             if (!flags[k[n]].updated) flags[k[n]].updated = true;
     }
     // What the scan asks of every particle's material, one byte per type.
-    // kSimple: a material whose step is its movement rules and nothing else (no
-    // contact reactions, immortal, no spreading, corrosion or pass-through, only
-    // the twelve directional rules): the scan runs it inline from simple_.
+    // kSimple: a material whose step is its movement rules and contact
+    // reactions (immortal, no spreading, only the twelve directional rules): the
+    // scan runs it inline from simple_.
     enum : uint8_t { kCollides = 1, kMortal = 2, kSpreads = 4, kSimple = 16 };
     uint8_t hot_[256] = {};
     // Set for good once a material that waits (waitFrames above 0) was in the
@@ -325,6 +325,12 @@ private:
         // (the range starts at 1 or more and is not empty).
         bool walledSideways;
         uint8_t program;  // straight code for a common rule list (0: the loop)
+        // Corrosion and pass-through run as the general rules do (out of line);
+        // a material with contact reactions takes the general path for a
+        // particle that has a neighbour it could react with (`touching`: one bit
+        // per type; reactions to empty cells always take it).
+        bool corrodes, passes, collides, touchesAir;
+        uint64_t touching[4];
         SimpleRule rules[kSimpleRules];
     };
     static uint8_t ProgramOf(const SimpleMaterial& f);

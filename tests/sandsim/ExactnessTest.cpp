@@ -334,6 +334,68 @@ TEST_F(Exactness, MoversWithCommonRuleListsMatchTheReference) {
     });
 }
 
+// Movers that also pass through, corrode or react on contact, as the game's sand
+// and water do: sand sinking through water (and through air), water turning to
+// steam where it touches fire, an acid that corrodes but does not react to
+// empty cells, piled up so that many are walled in by their own kind and others.
+TEST_F(Exactness, MoversThatPassCorrodeAndReactMatchTheReference) {
+    ParticleObject* wall = New("Wall", {{Rgba(0.7f, 0, 0), 0}, {Rgba(0.6f, 0, 0), 1}}, GradientMode::Fixed);
+    wall->corrosion.resistance = 0.3f;
+    ParticleObject* steam = New("Steam", {{Rgba(0.9f, 0.9f, 0.9f), 0}});
+    steam->life.liveForever = false;
+    steam->life.minLifeTime = 30;
+    steam->life.maxLifeTime = 60;
+    steam->waitFrames = 1;
+    steam->moveChecks = {{D::Up, 0.45f, true}, {D::RandomUpDiagonal, 0.133f, true}, {D::UpRight, 0.34f, true},
+                         {D::UpLeft, 0.375f}};
+    ParticleObject* fire = New("Fire", {{Rgba(1, 0.87f, 0.21f), 0.4f}, {Rgba(1, 0.58f, 0.21f), 0.6f}});
+    fire->life.liveForever = false;
+    fire->life.minLifeTime = 25;
+    fire->life.maxLifeTime = 50;
+    fire->moveChecks = {{D::Up, 0.18f, true}, {D::EightRandom, 0.3f}};
+    ParticleObject* sand = New("Sand", {{Rgba(1, 0.87f, 0.137f), 0.333f}, {Rgba(1, 0.803f, 0.16f), 0.666f}});
+    sand->passThorugh = {1, 1, 0.6f};
+    sand->corrosion.resistance = 0.2f;
+    sand->moveChecks = {{D::Down, 0.94f}, {D::RandomDownDiagonal, 0.84f}, {D::DownRight, 0.6f},
+                        {D::DownLeft, 0.86f}};
+    ParticleObject* water = New("Water", {{Rgba(0.105f, 0.592f, 1), 0}, {Rgba(0.098f, 0.541f, 1), 1}});
+    water->dispersionSpeedMax = 48;
+    water->passThorugh.resistance = 0.4f;
+    water->corrosion.resistance = 1;
+    water->moveChecks = {{D::Down, 0.98f},     {D::RandomDownDiagonal, 1},
+                         {D::DownRight, 1},    {D::DownLeft, 1, true},
+                         {D::TowardsHorisontalVelocity, 0.95f, true},
+                         {D::RandomHorisontal, 1}, {D::Right, 1}, {D::Left, 1}};
+    water->collision = {{fire, steam, 0.02f}};
+    ParticleObject* acid = New("Acid", {{Rgba(0.37f, 1, 0), 0.333f}, {Rgba(0.07f, 1, 0), 0.666f}});
+    acid->dispersionSpeedMax = 10;
+    acid->corrosion = {0, 0.5f, 0.75f};
+    acid->moveChecks = {{D::Down, 0.963f}, {D::RandomDownDiagonal, 1}, {D::DownRight, 0.7f},
+                        {D::DownLeft, 0.8f}, {D::TowardsHorisontalVelocity, 0.739f, true},
+                        {D::RandomHorisontal, 1}, {D::Right, 1}, {D::Left, 0.165f}};
+    acid->collision = {{wall, steam, 0.01f}};
+    ParticleWorld& g = World(150, 120, 25, 30, {wall, steam, fire, sand, water, acid}, 7004, false);
+    FillRandom(g, 0.7f, {{4, 4}, {5, 4}, {6, 1}});
+    for (int x = 0; x < 150; ++x)
+        if (x % 50 != 25) g.CreateParticle(1, x, 20);
+    const std::vector<uint64_t> reference = {
+        0x4d656b74e55c368full, 0x3f775d2d72161347ull, 0x503d8b98f9bda5f1ull,
+        0x15bd9d401377092bull, 0xd960dc94c763059eull, 0x981ea73e0b85ffecull,
+        0x35f9d438f27960caull, 0x5d3db9133b2ee566ull, 0x9277f70ce4ffe00dull,
+        0x295e58846f3d380full, 0xc581ca6e7efccd13ull, 0xf5facc0fa590d2b7ull,
+        0xeb78211d6fd20f8dull, 0x4336f0e3f21b83f8ull, 0x8d1eecf099ca5f64ull,
+        0x0a5ebdbb86e0dcb9ull, 0x612077a103237931ull, 0x25d8ea29c39863a8ull,
+        0x39d00984b337b428ull, 0xd8b8ed03b3142ef8ull, 0xdd163b68f5ed6a9dull,
+        0x6e9357b438e2e3b7ull, 0x7632015acb4d0ea4ull, 0xc77ac4fb07353cf1ull,
+        0xa33eedafd88a9faeull, 0x333d1c5f03ee9024ull, 0x3da86308ecafc97cull,
+        0x7d113cd3534d8f8cull, 0xcb7fd43d48b570d3ull, 0xe401ba62d6c21adcull,
+    };
+    Check(g, 300, false, reference, [&](int step) {
+        if (step % 50 == 10)
+            for (int x = 20; x < 130; x += 2) g.CreateParticle(3, x, 10 + (step / 50) * 15, false);
+    });
+}
+
 // A particle walled in on every side still draws each rule's chance: the draws
 // decide what every later particle does, so skipping them changes the world.
 TEST_F(Exactness, WalledInParticlesStillDrawTheirRules) {
