@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/Random.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/core/Time.h"
 #include "engine/render/Mesh.h"
 #include "sandball/GameManager.h"
@@ -206,7 +207,7 @@ void BallAssets::DumpFields(nlohmann::json& out) const {
 void SoundManager::Awake() {
     // A later copy removes its object at the end of the frame, but it still reads the switch.
     Register();
-    SetIsOn(Prefs().GetInt(kSoundKey, 0) == 1);
+    SetIsOn(Prefs().GetInt(StoredKeys::kSound, 0) == 1);
 }
 
 void SoundManager::SetIsOn(bool value) {
@@ -217,7 +218,7 @@ void SoundManager::SetIsOn(bool value) {
         if (value && m->playOnAwake && m->clip && m->isActiveAndEnabled() && !m->isPlaying()) m->Play();
     }
     if (AudioSource* s = sfxSource.Get()) s->SetEnabled(value);
-    Prefs().SetInt(kSoundKey, value ? 1 : 0);
+    Prefs().SetInt(StoredKeys::kSound, value ? 1 : 0);
 }
 
 void SoundManager::Update() {

@@ -115,8 +115,6 @@ public:
 // Persistent: music and the three effects, behind one remembered switch.
 class SoundManager : public kit::SingleInstance<SoundManager, kit::Lifetime::Persistent> {
 public:
-    static constexpr const char* kSoundKey = "Sound";
-
     Handle<AudioSource> sfxSource;
     Handle<AudioSource> musicSource;
     std::shared_ptr<AudioClip> winSound, ballSound, hitSound;

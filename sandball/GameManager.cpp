@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TextMesh.h"
@@ -35,13 +36,13 @@ bool Wallet::CanBuy(int price) {
     return true;
 }
 
-void Wallet::Initialize() { SetMoney(Prefs().GetInt(kMoneyKey, 0)); }
+void Wallet::Initialize() { SetMoney(Prefs().GetInt(StoredKeys::kMoney, 0)); }
 
-void Wallet::Save() const { Prefs().SetInt(kMoneyKey, money); }
+void Wallet::Save() const { Prefs().SetInt(StoredKeys::kMoney, money); }
 
 void Wallet::Award(int amount) {
     // Stored before it is shown: a kill after the payout keeps it.
-    Prefs().SetInt(kMoneyKey, money + amount);
+    Prefs().SetInt(StoredKeys::kMoney, money + amount);
     SetMoney(money + amount);
 }
 
@@ -60,7 +61,7 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::InitializeGame() {
-    if (level >= kEndlessIndex) level = Prefs().GetInt(kLastLevelKey, kEndlessIndex);
+    if (level >= kEndlessIndex) level = Prefs().GetInt(StoredKeys::kLastLevel, kEndlessIndex);
     GameObject::Create("Logo Controller")->AddComponent<Logo>();
     if (!Loader::instance.Get()) GameObject::Create("Loader")->AddComponent<Loader>();
     wallet.Initialize();
@@ -78,7 +79,7 @@ void GameManager::PlayerWon(int collected) {
     won = true;
     OnWin.Invoke(collected);
     collectedAmount = collected;
-    Prefs().SetInt(kLastLevelKey, Prefs().GetInt(kLastLevelKey, 0) + 1);
+    Prefs().SetInt(StoredKeys::kLastLevel, Prefs().GetInt(StoredKeys::kLastLevel, 0) + 1);
 }
 
 void GameManager::PlayerLost() {
@@ -116,8 +117,8 @@ void GameManager::DumpFields(nlohmann::json& out) const {
 void Loader::Awake() {
     // A later copy removes its object at the end of the frame, but it still finishes waking.
     Register();
-    if (Prefs().GetInt(kLastLevelKey, 0) == 0) Prefs().SetInt(kLastLevelKey, GameManager::kFirstLevelIndex);
-    lastLevelIndex = Prefs().GetInt(kLastLevelKey, 0);
+    if (Prefs().GetInt(StoredKeys::kLastLevel, 0) == 0) Prefs().SetInt(StoredKeys::kLastLevel, GameManager::kFirstLevelIndex);
+    lastLevelIndex = Prefs().GetInt(StoredKeys::kLastLevel, 0);
     // The load waits for the next frame: asked for while the engine is still
     // swapping in the scene that holds this loader (or, outside a frame, in
     // the middle of waking it) it would cut that swap short. A duplicate is

@@ -22,9 +22,6 @@ namespace ui {
 class Text;
 }
 
-inline constexpr const char* kLastLevelKey = "LastLevel";
-inline constexpr const char* kMoneyKey = "Money";
-
 class Wallet {
 public:
     int money = 0;

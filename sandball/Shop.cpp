@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/render/Mesh.h"
 #include "engine/ui/Graphic.h"
 #include "sandball/GameManager.h"
@@ -42,7 +43,7 @@ void BallHolder::Buy() {
     GameManager* gm = GameManager::Instance();
     const int balance = gm ? gm->wallet.money - price : 0;
     const bool stored = Prefs().WriteTogether([&] {
-        if (gm) Prefs().SetInt(kMoneyKey, balance);
+        if (gm) Prefs().SetInt(StoredKeys::kMoney, balance);
         if (data) data->Unlock();
     });
     if (stored && gm) gm->wallet.SetMoney(balance);  // a purchase the store refused did not happen
@@ -94,7 +95,7 @@ void ShopManager::GenerateHolders() {
 }
 
 void ShopManager::SetSelectedBall() {
-    const std::string stored = Prefs().GetString(kSelectedKey, "default");
+    const std::string stored = Prefs().GetString(StoredKeys::kSelected, "default");
     for (const auto& h : ballHolders) {
         BallHolder* holder = h.Get();
         if (!holder || !holder->data) continue;
@@ -109,7 +110,7 @@ void ShopManager::SetSelectedBall() {
 
 void ShopManager::SelectBall(const std::shared_ptr<BallDATA>& data) {
     if (!data) return;
-    Prefs().SetString(kSelectedKey, data->name);
+    Prefs().SetString(StoredKeys::kSelected, data->name);
     for (const auto& h : ballHolders)
         if (BallHolder* holder = h.Get()) holder->Selected(holder->data == data);
     for (GameObject* ball : Engine::Current()->FindGameObjectsWithTag("Ball"))
@@ -119,7 +120,7 @@ void ShopManager::SelectBall(const std::shared_ptr<BallDATA>& data) {
 void ShopManager::DumpFields(nlohmann::json& out) const {
     out["skins"] = skins.size();
     out["ballHolders"] = ballHolders.size();
-    out["selected"] = Prefs().GetString(kSelectedKey, "default");
+    out["selected"] = Prefs().GetString(StoredKeys::kSelected, "default");
 }
 
 // ---------------------------------------------------------------- coins

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/StoredKeys.h"
 #include "gamekit/SingleInstance.h"
 #include "sandball/Listeners.h"
 
@@ -23,8 +24,6 @@ class Image;
 class Text;
 }
 
-inline constexpr const char* kSelectedKey = "Selected";
-
 // A skin: its asset name identifies it (and its bought state in the store).
 struct BallDATA {
     std::string name;
@@ -33,7 +32,7 @@ struct BallDATA {
     bool isPreunklocked = false;
     int price = 500;  // what its shop entry asks
 
-    std::string UnlockKey() const { return name + "IsUnlocked"; }
+    std::string UnlockKey() const { return StoredKeys::SkinUnlocked(name); }
     bool IsUnlocked() const;
     void Unlock() const;
 };

@@ -8,6 +8,7 @@
 #include "app/Scenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/render/Font.h"
 #include "sandball/GameManager.h"
 #include "shell/SceneLoader.h"
@@ -56,7 +57,7 @@ TEST_F(SandBallEntry, EveryEntryOpensTheLevelToContinueFromAlsoAfterALevelsHome)
     ASSERT_EQ(engine->activeScene().name, "ModeSelection");
     // Progress moves on between visits (as wins would): each entry reads it again.
     for (int visit = 0; int stored : {2, 2, 4}) {
-        Prefs().SetInt(kLastLevelKey, stored);
+        Prefs().SetInt(StoredKeys::kLastLevel, stored);
         RunTo("click LoaderCard\n", "Level" + std::to_string(stored - 1));
         ASSERT_EQ(engine->activeScene().buildIndex, stored)
             << "visit " << visit + 1 << " stayed on " << engine->activeScene().name;

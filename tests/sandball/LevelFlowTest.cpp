@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/Random.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/physics2d/Physics2D.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/TextMesh.h"
@@ -44,7 +45,7 @@ protected:
     // A level's manager as a scene would set it up, with a loader already alive.
     GameManager* Manager(int level, int balls = 0) {
         if (!Loader::instance.Get()) {
-            Prefs().SetInt(kLastLevelKey, level < 12 ? level : 12);
+            Prefs().SetInt(StoredKeys::kLastLevel, level < 12 ? level : 12);
             GameObject::Create("Loader")->AddComponent<Loader>();
             Frames(2);  // the loader opens the level to continue from
         }
@@ -104,21 +105,21 @@ TEST_F(FlowTest, WinningStoresProgressOnceAndLossesAfterwardsAreIgnored) {
     int losses = 0;
     auto w = GameManager::OnWin.Add([&](int n) { wins.push_back(n); });
     auto l = GameManager::OnLose.Add([&] { ++losses; });
-    const int before = Prefs().GetInt(kLastLevelKey);
+    const int before = Prefs().GetInt(StoredKeys::kLastLevel);
     gm->PlayerWon(7);
     gm->PlayerWon(9);
     gm->PlayerLost();
     EXPECT_EQ(wins, std::vector<int>{7});
     EXPECT_EQ(losses, 0);
     EXPECT_EQ(gm->collectedAmount, 7);
-    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), before + 1);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kLastLevel), before + 1);
     GameManager::OnWin.Remove(w);
     GameManager::OnLose.Remove(l);
     EXPECT_TRUE(GameManager::OnWin.empty());
 }
 
 TEST_F(FlowTest, RewardsPayOnceFiveTimesOrAHundredAndTheWalletIsSavedWhenTheLevelGoes) {
-    Prefs().SetInt(kMoneyKey, 40);
+    Prefs().SetInt(StoredKeys::kMoney, 40);
     GameManager* gm = Manager(5);
     EXPECT_EQ(gm->wallet.money, 40);
     std::vector<int> seen;
@@ -134,7 +135,7 @@ TEST_F(FlowTest, RewardsPayOnceFiveTimesOrAHundredAndTheWalletIsSavedWhenTheLeve
     ui->GetReward(true);  // five times the 7 collected, then the next level
     // Outside a frame the load applies at once: the level is gone and saved its wallet.
     EXPECT_EQ(ActiveIndex(), 6);
-    EXPECT_EQ(Prefs().GetInt(kMoneyKey), 175);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 175);
     EXPECT_EQ(seen, (std::vector<int>{140, 175}));
     // Buying checks the balance first.
     Wallet wallet;
@@ -152,14 +153,14 @@ TEST_F(FlowTest, NextOnTheWinPanelPaysTheCollectedBallsAndOpensTheNextLevel) {
     gm->PlayerWon(7);
     ui->Next();  // outside a frame the next level opens at once; the wallet went with the old one
     EXPECT_EQ(ActiveIndex(), 3);
-    EXPECT_EQ(Prefs().GetInt(kMoneyKey), 7);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 7);
 }
 
 TEST_F(FlowTest, TheLoaderOpensTheLevelToContinueFromAndTheEndlessOneAfterTheLast) {
     // A fresh install starts at index 2.
     GameObject::Create("Loader")->AddComponent<Loader>();
     Frames(2);
-    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), 2);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kLastLevel), 2);
     EXPECT_EQ(ActiveIndex(), 2);
     Loader* loader = Loader::instance.Get();
     ASSERT_TRUE(loader);
@@ -174,7 +175,7 @@ TEST_F(FlowTest, TheLoaderOpensTheLevelToContinueFromAndTheEndlessOneAfterTheLas
         int stored, opens;
     };
     for (Entry e : {Entry{5, 5}, Entry{11, 11}, Entry{12, 12}, Entry{40, 12}}) {
-        Prefs().SetInt(kLastLevelKey, e.stored);
+        Prefs().SetInt(StoredKeys::kLastLevel, e.stored);
         GameObject::Create("Loader")->AddComponent<Loader>();  // a copy: it loads, then goes
         Frames(2);
         EXPECT_EQ(ActiveIndex(), e.opens) << e.stored;
@@ -187,7 +188,7 @@ TEST_F(FlowTest, TheLoaderOpensTheLevelToContinueFromAndTheEndlessOneAfterTheLas
 }
 
 TEST_F(FlowTest, TheEndlessLevelTakesItsNumberFromProgressAndShowsItLessOne) {
-    Prefs().SetInt(kLastLevelKey, 15);
+    Prefs().SetInt(StoredKeys::kLastLevel, 15);
     GameObject::Create("Loader")->AddComponent<Loader>();
     Frames(2);
     GameManager* gm;
@@ -366,7 +367,7 @@ TEST_F(FlowTest, TheSoundSwitchIsRememberedOffOnAFreshInstallAndSilencesBothSour
     button->ChangeSettings();
     EXPECT_TRUE(sound->IsOn());
     EXPECT_TRUE(on->activeSelf());
-    EXPECT_EQ(Prefs().GetInt(SoundManager::kSoundKey), 1);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kSound), 1);
     sound->Win();
     EXPECT_EQ(sound->sfxSource->playingOneShots(), 1);
     // A later scene's sound manager goes; the stored switch is read again.
@@ -381,7 +382,7 @@ TEST_F(FlowTest, TheSoundSwitchIsRememberedOffOnAFreshInstallAndSilencesBothSour
 }
 
 TEST_F(FlowTest, ASkinCostingFiveHundredNeedsFiveHundredCoinsThenItIsBoughtSelectedAndApplied) {
-    Prefs().SetInt(kMoneyKey, 499);
+    Prefs().SetInt(StoredKeys::kMoney, 499);
     GameManager* gm = Manager(3);
     Ball* ball = MakeBall(false, {0, 0});
     engine->RegisterTemplate("Entry", [](GameObject& root) {
@@ -422,21 +423,21 @@ TEST_F(FlowTest, ASkinCostingFiveHundredNeedsFiveHundredCoinsThenItIsBoughtSelec
     second->HandlePressButton();  // 499 coins: nothing happens
     EXPECT_EQ(gm->wallet.money, 499);
     EXPECT_FALSE(star->IsUnlocked());
-    EXPECT_EQ(Prefs().GetString(kSelectedKey, "default"), "default");
+    EXPECT_EQ(Prefs().GetString(StoredKeys::kSelected, "default"), "default");
 
     gm->wallet.SetMoney(500);
     second->HandlePressButton();
     EXPECT_EQ(gm->wallet.money, 0);
     EXPECT_TRUE(star->IsUnlocked());
     EXPECT_EQ(Prefs().GetInt("starIsUnlocked"), 1);
-    EXPECT_EQ(Prefs().GetString(kSelectedKey), "star");
+    EXPECT_EQ(Prefs().GetString(StoredKeys::kSelected), "star");
     EXPECT_TRUE(second->selected->activeSelf());
     EXPECT_FALSE(first->selected->activeSelf());
     EXPECT_TRUE(second->unlocked->activeSelf());
     EXPECT_EQ(ball->GetComponent<MeshFilter>()->mesh, star->mesh);  // inactive balls too
     // An unlocked skin is selected for free.
     first->HandlePressButton();
-    EXPECT_EQ(Prefs().GetString(kSelectedKey), "default");
+    EXPECT_EQ(Prefs().GetString(StoredKeys::kSelected), "default");
     EXPECT_EQ(gm->wallet.money, 0);
 }
 
@@ -445,7 +446,7 @@ TEST_F(FlowTest, ASkinCostingFiveHundredNeedsFiveHundredCoinsThenItIsBoughtSelec
 // paid (not only when the level is left). A second reader of the file sees
 // what a restart after a kill at that moment would.
 TEST_F(FlowTest, APurchaseAndCoinsWonAreInTheStoreWhenTheBalanceShows) {
-    Prefs().SetInt(kMoneyKey, 520);
+    Prefs().SetInt(StoredKeys::kMoney, 520);
     GameManager* gm = Manager(3);
     engine->RegisterTemplate("Entry", [](GameObject& root) { root.AddComponent<BallHolder>(); });
     auto star = std::make_shared<BallDATA>();
@@ -467,7 +468,7 @@ TEST_F(FlowTest, APurchaseAndCoinsWonAreInTheStoreWhenTheBalanceShows) {
     auto token = GameManager::OnMoneyChange.Add([&](int m) {
         PreferenceStore reader;
         reader.Open(temp->File("prefs.db"));
-        seen.push_back({m, reader.GetInt(kMoneyKey), reader.GetInt("starIsUnlocked")});
+        seen.push_back({m, reader.GetInt(StoredKeys::kMoney), reader.GetInt("starIsUnlocked")});
     });
     shop->ballHolders[0].Get()->HandlePressButton();
     gm->PlayerWon(7);

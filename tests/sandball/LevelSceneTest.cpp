@@ -10,6 +10,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/PreferenceStore.h"
+#include "engine/core/StoredKeys.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Screen.h"
@@ -100,7 +101,7 @@ protected:
 TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNext) {
     Open();
     ASSERT_EQ(engine->activeScene().buildIndex, 2);
-    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), 2);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kLastLevel), 2);
     GameManager* gm = GameManager::Instance();
     ASSERT_TRUE(gm);
     const int balls = static_cast<int>(engine->FindObjectsOfType<Ball>().size());
@@ -123,12 +124,12 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
     EXPECT_FALSE(cup->isActive);
     EXPECT_GE(cup->currentAmount * 10, balls * 8);  // at least 80 % of the balls made it
     EXPECT_EQ(gm->collectedAmount, cup->currentAmount);
-    EXPECT_EQ(Prefs().GetInt(kLastLevelKey), 3);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kLastLevel), 3);
     const int collected = gm->collectedAmount;
 
     Run("click NextButton\nwait 0.3\n");
     EXPECT_EQ(engine->activeScene().buildIndex, 3);
-    EXPECT_EQ(Prefs().GetInt(kMoneyKey), collected);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), collected);
     ASSERT_TRUE(GameManager::Instance());
     EXPECT_EQ(GameManager::Instance()->wallet.money, collected);
     EXPECT_FALSE(GameManager::Instance()->won);
@@ -139,8 +140,8 @@ TEST_F(LevelSceneTest, OneStrokeDownTheMiddleWinsTheFirstLevelPaysAndOpensTheNex
 TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
     InstallReplay();
     for (bool win : {true, false}) {
-        Prefs().SetInt(kMoneyKey, 10);
-        Prefs().SetInt(kLastLevelKey, 2);
+        Prefs().SetInt(StoredKeys::kMoney, 10);
+        Prefs().SetInt(StoredKeys::kLastLevel, 2);
         engine->LoadScene("Loader");  // entering the mode
         Frames(3);
         ASSERT_EQ(engine->activeScene().buildIndex, 2);
@@ -159,7 +160,7 @@ TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
         const std::string card = win ? "sandball-win-card.png" : "sandball-lost-card.png";
         Run("wait 1\nscreenshot " + ShotPath(card.c_str()) + "\nclick HomeButton\nwait 0.3\n");
         EXPECT_EQ(engine->activeScene().name, "ModeSelection") << (win ? "win" : "lost");
-        EXPECT_EQ(Prefs().GetInt(kMoneyKey), 10 + paid) << (win ? "win" : "lost");
+        EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 10 + paid) << (win ? "win" : "lost");
     }
 }
 
@@ -344,7 +345,7 @@ TEST_F(LevelSceneTest, ABrokenLevelFileSendsThePlayerBackToModeSelection) {
 // Entering the mode as mode selection does (through an asynchronous load of
 // "Loader"): the load completes and the level to continue from opens after it.
 TEST_F(LevelSceneTest, TheLoaderSceneLoadedInTheBackgroundFinishesThenOpensTheLevel) {
-    Prefs().SetInt(kLastLevelKey, 4);
+    Prefs().SetInt(StoredKeys::kLastLevel, 4);
     auto op = engine->LoadSceneAsync("Loader");
     ASSERT_TRUE(op);
     ASSERT_TRUE(engine->RunUntil([&] { return op->isDone; }, 120));
@@ -373,7 +374,7 @@ void EveryLevelTest::Play(int index, int lastLevel) {
     std::string error;
     ASSERT_TRUE(LevelData::Load(LevelData::FileFor(index), def, error)) << error;
     ASSERT_FALSE(def.solution.empty()) << def.source << " carries no solution";
-    Prefs().SetInt(kLastLevelKey, lastLevel);
+    Prefs().SetInt(StoredKeys::kLastLevel, lastLevel);
     Open();
     ASSERT_EQ(engine->activeScene().buildIndex, index);
     Run("wait 0.8\nscreenshot " + ShotPath(("sandball-" + std::to_string(lastLevel) + "-start.png").c_str()) + "\n");
