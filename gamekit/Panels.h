@@ -7,13 +7,7 @@
 
 #include "common/Color.h"
 #include "common/Vec.h"
-
 #include "engine/ui/UiBuilder.h"
-
-namespace sandsmash {
-class GameObject;
-class Sprite;
-}  // namespace sandsmash
 
 namespace sandsmash::kit {
 

@@ -114,8 +114,8 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
     AdTag(hero->gameObject(), {0, 1}, {28, -28}, 1.2f);
     ui::Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {0, -780}, {800, 120}, true, false,
               ui::Wrap::AtBox);
-    ui::Text* tagline = ui::Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1},
-                                  {0, -900}, {740, 120}, false, false, ui::Wrap::AtBox);
+    ui::Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1}, {0, -900}, {740, 120}, false, false,
+              ui::Wrap::AtBox);
     ui::Image* cta = ui::CreateImage(cg, "CallToAction", FromHex(c.colorBottom), 70);
     cta->raycastTarget = false;
     cta->shadowSize = 14;
