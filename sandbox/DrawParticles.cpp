@@ -38,10 +38,17 @@ void DrawParticles::Awake() {
 
 void DrawParticles::Start() { UILayer = LayerMask::NameToLayer("UI"); }
 
-void DrawParticles::Update() { BrushStep(PointerViewport()); }
+void DrawParticles::Update() {
+    // The path's last point is the pointer itself.
+    const std::vector<Vec2>& path = Input::pointerPath();
+    pathViewports_.clear();
+    for (size_t i = 0; i + 1 < path.size(); ++i) pathViewports_.push_back(ScreenToGridViewport(path[i]));
+    BrushStep(PointerViewport(), pathViewports_);
+}
 
-Vec2 DrawParticles::PointerViewport() const {
-    const Vec2 screen = Input::mousePosition();
+Vec2 DrawParticles::PointerViewport() const { return ScreenToGridViewport(Input::mousePosition()); }
+
+Vec2 DrawParticles::ScreenToGridViewport(Vec2 screen) const {
     if (const Camera* c = cam.Get()) {
         const Vec3 viewport = c->ScreenToViewportPoint({screen.x, screen.y, 0});
         return {viewOfGrid.x + viewport.x * viewOfGrid.width, viewOfGrid.y + viewport.y * viewOfGrid.height};
@@ -50,11 +57,14 @@ Vec2 DrawParticles::PointerViewport() const {
     return {w > 0 ? screen.x / w : 0.0f, h > 0 ? screen.y / h : 0.0f};
 }
 
-void DrawParticles::BrushStep(Vec2 viewport) {
+void DrawParticles::BrushStep(Vec2 viewport, const std::vector<Vec2>& path) {
     ParticleLogic* logic = particleLogic.Get();
     if (!logic || !logic->isSetUp()) return;
     const int W = logic->simWidth, H = logic->simHeight;
     const Vec2i cell = brush::ViewportToCell(viewport, W, H);
+    // Where this frame's pointer went before it ended at `cell`.
+    pathCells_.clear();
+    for (const Vec2 p : path) pathCells_.push_back(brush::ViewportToCell(p, W, H));
 
     if (Input::GetKeyDown(KeyCode::Space) && cell.x < W && cell.y < H)
         Log::Info("%s", CellReport(*logic, cell.x, cell.y).c_str());
@@ -63,7 +73,8 @@ void DrawParticles::BrushStep(Vec2 viewport) {
     // mouse, which hovers there first, it would otherwise join the end of the
     // last touch to this one across the canvas.
     const bool touching = Input::touchCount() > 0 && !Input::touchFromMouse();
-    if (brush::RestartsStroke(previousMousePos, W, H) || (touching && !wasTouching_)) previousMousePos = cell;
+    if (brush::RestartsStroke(previousMousePos, W, H) || (touching && !wasTouching_))
+        previousMousePos = pathCells_.empty() ? cell : pathCells_.front();
     wasTouching_ = touching;
     currentMousePos = cell;
 
@@ -87,11 +98,20 @@ void DrawParticles::BrushStep(Vec2 viewport) {
     const bool painting = primary || secondary;
     if (painting) {
         const bool create = primary && !EreasePressed;
-        const Vec2i from = previousMousePos, to = currentMousePos;
-        brush::ForEachDiscOffset(thickness, [&](int dx, int dy) {
-            lineDrawing(from.x + dx, from.y + dy, to.x + dx, to.y + dy, create);
-        });
-        if (!(from == to) || !wasPainting_) soundFrame_ = Time::frameCount();
+        // Segment by segment along the path, so a quick drag paints where the finger went.
+        Vec2i from = previousMousePos;
+        bool moved = false, first = true;
+        pathCells_.push_back(currentMousePos);
+        for (const Vec2i to : pathCells_) {
+            if (to == from && !first) continue;
+            brush::ForEachDiscOffset(thickness, [&](int dx, int dy) {
+                lineDrawing(from.x + dx, from.y + dy, to.x + dx, to.y + dy, create);
+            });
+            moved = moved || !(from == to);
+            first = false;
+            from = to;
+        }
+        if (moved || !wasPainting_) soundFrame_ = Time::frameCount();
         strokeErased_ = !create;
     }
     wasPainting_ = painting;

@@ -1,7 +1,9 @@
 // DrawParticles: the sandbox brush. Every frame it maps the pointer to a cell
 // of the falling-sand grid and, while the primary button or a touch is down,
-// paints the selected material (or erases, in erase mode) along the line from
-// last frame's cell to this frame's, with a disc of `thickness` cells across;
+// paints the selected material (or erases, in erase mode) along the path from
+// last frame's cell through every place the pointer passed during the frame
+// (Input::pointerPath: a quick drag brings several) to this frame's, with a
+// disc of `thickness` cells across;
 // the secondary mouse button always erases. R clears the grid (after the
 // stroke of the same frame) and Space logs the state of the cell under the
 // pointer.
@@ -81,11 +83,15 @@ public:
 
     // One frame of the brush for a pointer at this viewport point: the debug
     // line, stroke restart, the stroke, the clear key and the hand-over of the
-    // pointer cell to the next frame. Update feeds it the camera's view of the
-    // pointer; tests call it directly.
-    void BrushStep(Vec2 viewport);
+    // pointer cell to the next frame. `path`: the viewport points the pointer
+    // passed this frame before it (in order; a new touch starts its stroke at
+    // the first). Update feeds it the camera's view of the pointer; tests call
+    // it directly.
+    void BrushStep(Vec2 viewport, const std::vector<Vec2>& path = {});
     // The pointer in the viewport of `cam` (of the whole screen when there is no camera).
     Vec2 PointerViewport() const;
+    // A screen point (pixels) in the same viewport terms.
+    Vec2 ScreenToGridViewport(Vec2 screen) const;
     bool gesture_ = false;
 
     void GetAlphaInput(int number);
@@ -118,6 +124,8 @@ private:
     bool wasPainting_ = false;      // last frame's stroke changed cells
     int64_t soundFrame_ = -1;       // the frame whose stroke started or moved
     bool strokeErased_ = false;
+    std::vector<Vec2> pathViewports_;  // Update's copy of this frame's pointer path
+    std::vector<Vec2i> pathCells_;     // the stroke's cells of this frame, in order
     void ClampSelection();
     void LogSelection() const;
     void ClearGrid(ParticleLogic& logic);

@@ -114,6 +114,7 @@ struct Finger {
     bool down = false;
     Vec2 position, previous;
     std::vector<PointerEvent> queue;
+    std::vector<Vec2> path;  // the positions it took this frame, in order
     bool listed = false;
     TouchPhase phase = TouchPhase::Began;
 };
@@ -131,6 +132,8 @@ struct ButtonState {
 struct State {
     std::vector<Finger> fingers;  // in the order they first went down
     std::vector<MouseEvent> mouseQueue;
+    std::vector<Vec2> mousePath;    // the raw mouse's positions this frame
+    std::vector<Vec2> pointerPath;  // the pointer's (lead finger or mouse) this frame
     std::vector<std::pair<KeyCode, bool>> keyQueue;
     Vec2 pendingWheel;
 
@@ -175,6 +178,7 @@ void StepFingers(float dt) {
     auto& s = S();
     for (auto& f : s.fingers) {
         f.previous = f.position;
+        f.path.clear();
         bool transitioned = false, began = false, ended = false, cancelled = false;
         size_t used = 0;
         for (; used < f.queue.size(); ++used) {
@@ -182,14 +186,19 @@ void StepFingers(float dt) {
             if (e.type == PointerEvent::Down) {
                 if (f.down) {
                     f.position = e.position;
+                    f.path.push_back(e.position);
                     continue;
                 }
                 if (transitioned) break;
                 f.down = true;
                 transitioned = began = true;
                 f.position = f.previous = e.position;
+                f.path.push_back(e.position);
             } else if (e.type == PointerEvent::Move) {
-                if (f.down) f.position = e.position;
+                if (f.down) {
+                    f.position = e.position;
+                    f.path.push_back(e.position);
+                }
             } else {
                 if (!f.down) continue;
                 if (transitioned) break;
@@ -228,10 +237,12 @@ void StepMouse() {
     auto& s = S();
     std::array<bool, 3> transitioned{};
     for (auto& b : s.rawButtons) b.down = b.up = false;
+    s.mousePath.clear();
     size_t used = 0;
     for (; used < s.mouseQueue.size(); ++used) {
         const MouseEvent& e = s.mouseQueue[used];
         s.rawMouse = e.position;
+        s.mousePath.push_back(e.position);
         if (e.button < 0) continue;
         ButtonState& b = s.rawButtons[e.button];
         if (b.held == e.down) continue;
@@ -297,8 +308,11 @@ void BeginFrame(float dt) {
         s.mouse = s.rawMouse = lead->position;
         pointerJumped = b.down;
         s.touchFromMouse = false;
+        for (const auto& f : s.fingers)
+            if (f.id == lead->fingerId) s.pointerPath = f.path;
     } else {
         s.mouse = s.rawMouse;
+        s.pointerPath = s.mousePath;
         const ButtonState& b = s.buttons[0];
         s.touchFromMouse = b.held || b.up;
         if (s.touchFromMouse) {
@@ -364,6 +378,7 @@ bool GetMouseButtonUp(int button) {
     return i >= 0 && View().buttons[i].up;
 }
 Vec2 mousePosition() { return S().mouse; }
+const std::vector<Vec2>& pointerPath() { return S().pointerPath; }
 Vec2 mouseScrollDelta() { return View().wheel; }
 
 int touchCount() { return static_cast<int>(View().touches.size()); }

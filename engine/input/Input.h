@@ -59,6 +59,11 @@ bool GetMouseButtonDown(int button);  // 0 primary, 1 secondary, 2 middle
 bool GetMouseButton(int button);      // held
 bool GetMouseButtonUp(int button);
 Vec2 mousePosition();                 // pixels, origin bottom-left
+// Where the pointer went during this frame, in the order the events came (a
+// quick drag can bring several between two frames): the lead finger's down
+// and move positions, or the mouse's. Its last point is mousePosition(); empty
+// when the pointer did not move. Pixels, origin bottom-left.
+const std::vector<Vec2>& pointerPath();
 Vec2 mouseScrollDelta();              // wheel movement of this frame (y up = away from the user)
 
 // ---- touches ----

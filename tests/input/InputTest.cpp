@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/input/Input.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/CaseName.h"
@@ -68,6 +70,34 @@ TEST_F(InputTest, MouseActsAsTheFirstTouch) {
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
     Step();
     EXPECT_EQ(Input::touchCount(), 0);
+}
+
+// Everything a quick drag brings between two frames stays in the pointer's
+// path, in order, for the lead finger and for the mouse alike.
+TEST_F(InputTest, ThePointerPathHoldsEveryPositionOfTheFrame) {
+    using Path = std::vector<Vec2>;
+    Input::FeedPointerDown(0, {10, 10});
+    Input::FeedPointerMove(0, {60, 20});
+    Input::FeedPointerMove(0, {120, 10});
+    Input::FeedPointerDown(3, {500, 500});  // not the lead finger
+    Input::FeedPointerMove(3, {510, 500});
+    Step();
+    EXPECT_EQ(Input::pointerPath(), (Path{{10, 10}, {60, 20}, {120, 10}}));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{120, 10}));
+    Step();
+    EXPECT_TRUE(Input::pointerPath().empty()) << "nothing moved";
+    Input::FeedPointerMove(0, {130, 10});
+    Input::FeedPointerUp(0);
+    Input::FeedPointerUp(3);
+    Step();
+    EXPECT_EQ(Input::pointerPath(), (Path{{130, 10}}));
+    Step();
+    Input::FeedMouseMove({5, 5});
+    Input::FeedMouseButton(0, true, {5, 5});
+    Input::FeedMouseMove({40, 25});
+    Step();
+    EXPECT_EQ(Input::pointerPath(), (Path{{5, 5}, {5, 5}, {40, 25}}));
+    EXPECT_EQ(Input::pointerPath().back(), Input::mousePosition());
 }
 
 TEST_F(InputTest, LowestFingerDrivesTheMouse) {

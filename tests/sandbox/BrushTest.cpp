@@ -145,6 +145,30 @@ TEST_F(BrushTest, ThicknessOnePaintsExactlyTheLineBetweenFrames) {
     EXPECT_EQ(Count(sand), 5);
 }
 
+// A frame that brings several pointer positions paints along all of them, and
+// a touch that starts in such a frame starts its stroke where it went down.
+TEST_F(BrushTest, AStrokePaintsAlongEveryPointOfTheFramesPath) {
+    Primary(true);
+    Step(At(10, 10));
+    Input::BeginFrame(1.0f / 60.0f);
+    brush->BrushStep(At(30, 10), {At(20, 30)});
+    for (auto [x, y] : LineCells(10, 10, 20, 30)) EXPECT_EQ(TypeAt(x, y), sand->type) << x << "," << y;
+    for (auto [x, y] : LineCells(20, 30, 30, 10)) EXPECT_EQ(TypeAt(x, y), sand->type) << x << "," << y;
+    EXPECT_EQ(TypeAt(20, 10), 0) << "not the straight chord";
+    Primary(false);
+    Step(At(30, 10));
+
+    // A finger down, dragged and lifted between two frames.
+    Input::FeedKey(KeyCode::R, true);
+    Step(At(30, 10));
+    Input::FeedKey(KeyCode::R, false);
+    Input::FeedPointerDown(0, {1, 1});
+    Input::BeginFrame(1.0f / 60.0f);
+    brush->BrushStep(At(40, 40), {At(5, 40), At(5, 20)});
+    for (auto [x, y] : LineCells(5, 40, 5, 20)) EXPECT_EQ(TypeAt(x, y), sand->type) << x << "," << y;
+    for (auto [x, y] : LineCells(5, 20, 40, 40)) EXPECT_EQ(TypeAt(x, y), sand->type) << x << "," << y;
+}
+
 TEST_F(BrushTest, APointerHeldStillPaintsTheDiscEveryFrame) {
     brush->thickness = 3;
     Primary(true);

@@ -365,6 +365,30 @@ TEST_F(FallingSandSceneTest, ATurnedScreenFitsTheWorldToItsShapeKeepingWhatWasPa
     SandboxWorldSize::LargeChosen() = false;
 }
 
+// A quick drag: the finger goes down, crosses the screen and lifts with only
+// a few far-apart moves between two frames; the wall lies along its whole path.
+TEST_F(FallingSandSceneTest, AQuickDragPaintsItsWholePath) {
+    Prefs().SetInt("SandBoxSelect", 0);
+    Open();
+    Run("click WallButton\nwait 0.1\ndown 0.15 0.35\nmove 0.45 0.5\nmove 0.85 0.35\nwait 0.02\nup\nwait 0.1\n");
+    const uint8_t wall = brush->particleObjects.at(2)->type;
+    // Screen x 0.15 .. 0.85 spans these columns of the view (the world fills the view).
+    const Camera* view = Camera::main();
+    ASSERT_TRUE(view);
+    const auto column = [&](float fx) { return int((fx - view->rect.x) / view->rect.width * logic->simWidth); };
+    int spanned = 0, painted = 0;
+    for (int x = std::max(0, column(0.15f) + 2); x <= std::min(logic->simWidth - 1, column(0.85f) - 2); ++x) {
+        ++spanned;
+        for (int y = 0; y < logic->simHeight; ++y)
+            if (logic->particles(x, y).type == wall) {
+                ++painted;
+                break;
+            }
+    }
+    ASSERT_GT(spanned, 100);
+    EXPECT_EQ(painted, spanned) << "columns along the drag without wall";
+}
+
 // Tree and roots each keep their own picture: painting roots beside a tree
 // leaves the tree's cells as they were drawn (one material with a swapped
 // picture redrew them all as roots).
