@@ -44,7 +44,6 @@ using ui::Theme;
 
 namespace {
 
-constexpr float kBannerSpace = 190;  // UI room kept for the banner, as on the other screens
 constexpr float kBallZ = 0.1f;       // balls sit a little inside the sand's depth
 constexpr float kWallThickness = 0.7f;
 constexpr const char* kHolderTemplate = "SandBallSkinEntry";
@@ -374,23 +373,6 @@ GameObject* AddEnvironment(const LevelDef& def, const Looks& looks, float inner)
 
 // ---------------------------------------------------------------- UI
 
-ui::Text* Label(GameObject* parent, const char* name, const std::string& text, int size, Rgba color, Vec2 anchor,
-                Vec2 offset, Vec2 box, bool bold = true) {
-    ui::Text* t = ui::CreateText(parent, name, text, size, color);
-    t->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    t->wrap = false;
-    t->rect().Place(anchor, offset, box);
-    return t;
-}
-
-template <class T, class F>
-void OnClick(ui::Button* b, T* target, F f) {
-    Handle<T> h(target);
-    b->onClick.AddListener([h, f] {
-        if (T* t = h.Get()) f(*t);
-    });
-}
-
 void ClickSound(ui::Button* b) {
     b->onClick.AddListener([] {
         if (SoundManager* s = SoundManager::Instance())
@@ -425,8 +407,8 @@ ui::Text* Pill(GameObject* parent, const char* name, Vec2 anchor, Vec2 offset, V
         disc->rect().Place({0, 0.5f}, {12, 0}, {size.y - 24, size.y - 24});
         textLeft = size.y;
     }
-    ui::Text* t = Label(pill->gameObject(), "Text", "", 52, Theme::ink, {0, 0.5f}, {textLeft, 0},
-                        {size.x - textLeft - 20, size.y});
+    ui::Text* t = ui::Label(pill->gameObject(), "Text", "", 52, Theme::ink, {0, 0.5f},
+                            {textLeft, 0}, {size.x - textLeft - 20, size.y});
     return t;
 }
 
@@ -458,7 +440,8 @@ ui::Image* ResultCard(GameObject* panel, const char* name, Rgba band, const char
     ui::Image* head = ui::CreateImage(card->gameObject(), "Band", band, Theme::radius);
     head->raycastTarget = false;
     head->rect().Place({0.5f, 1}, {0, 0}, {880, 230});
-    ui::Text* t = Label(head->gameObject(), "Title", title, 96, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {840, 140});
+    ui::Text* t = ui::Label(head->gameObject(), "Title", title, 96, Rgba::White(), {0.5f, 0.5f},
+                            {0, 0}, {840, 140});
     t->shadow = true;
     return card;
 }
@@ -485,14 +468,16 @@ void BuildResultPanels(UIManager* uim) {
 
     ui::Image* win = ResultCard(panel, "WinCard", Theme::success, "AWESOME!");
     GameObject* w = win->gameObject();
-    ui::Text* done = Label(w, "LevelCompleted", "Level 1 completed!", 58, Theme::inkSoft, {0.5f, 1}, {0, -300}, {800, 90});
+    ui::Text* done = ui::Label(w, "LevelCompleted", "Level 1 completed!", 58, Theme::inkSoft,
+                               {0.5f, 1}, {0, -300}, {800, 90});
     GameObject* coins = ui::CreateUiObject(w, "Coins");
     coins->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -420}, {600, 170});
     ui::Image* coin = ui::CreateImage(coins, "Coin", Theme::gold);
     coin->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 128, Theme::gold));
     coin->raycastTarget = false;
     coin->rect().Place({0.5f, 0.5f}, {-150, 0}, {150, 150});
-    ui::Text* points = Label(coins, "CollectedPoints", "+0", 120, Theme::ink, {0.5f, 0.5f}, {70, 0}, {340, 160});
+    ui::Text* points = ui::Label(coins, "CollectedPoints", "+0", 120, Theme::ink, {0.5f, 0.5f},
+                                 {70, 0}, {340, 160});
     points->alignment = ui::TextAnchor::MiddleLeft;
     // Home beside the card's main button: the way out without another level.
     auto homeButton = [uim](GameObject* card) {
@@ -500,32 +485,32 @@ void BuildResultPanels(UIManager* uim) {
                                              ui::ButtonStyle::Secondary, 170);
         b->rect().Place({0.5f, 0}, {-255, 230}, {170, 170});
         ClickSound(b);
-        OnClick(b, uim, [](UIManager& u) { u.Home(); });
+        b->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
     };
     ui::Button* next = CardButton(w, "NextButton", "NEXT", ui::ButtonStyle::Success, {95, 230}, {490, 170});
     homeButton(w);
-    OnClick(next, uim, [](UIManager& u) { u.Next(); });
+    next->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Next(); }));
     ui::Button* five = CardButton(w, "GetRewardButton", "  5x COINS", ui::ButtonStyle::Gold, {0, 60}, {600, 150},
                                   Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
-    OnClick(five, uim, [](UIManager& u) { u.WatchForFiveTimes(); });
+    five->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.WatchForFiveTimes(); }));
     win->gameObject()->SetActive(false);
 
     ui::Image* lost = ResultCard(panel, "LostCard", Theme::danger, "SO CLOSE!");
     GameObject* l = lost->gameObject();
-    ui::Text* why = Label(l, "Reason", "Not enough balls reached the cup", 50, Theme::inkSoft, {0.5f, 1}, {0, -320},
-                          {800, 90}, false);
+    ui::Text* why = ui::Label(l, "Reason", "Not enough balls reached the cup", 50, Theme::inkSoft,
+                              {0.5f, 1}, {0, -320}, {800, 90}, false);
     why->wrap = true;
     ui::Image* sad = ui::CreateImage(l, "Face", Theme::track, 90);
     sad->raycastTarget = false;
     sad->rect().Place({0.5f, 1}, {0, -440}, {180, 180});
     ui::Button* retry = CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {95, 230}, {490, 170});
     homeButton(l);
-    OnClick(retry, uim, [](UIManager&) {
+    retry->onClick.AddListener(ui::Call(uim, [](UIManager&) {
         if (GameManager* gm = GameManager::Instance()) gm->Reload();
-    });
+    }));
     ui::Button* coinsForVideo = CardButton(l, "GetReward2Button", "  +100 COINS", ui::ButtonStyle::Gold, {0, 60},
                                            {600, 150}, Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
-    OnClick(coinsForVideo, uim, [](UIManager& u) { u.WatchForCoins(); });
+    coinsForVideo->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.WatchForCoins(); }));
     lost->gameObject()->SetActive(false);
     backdrop->gameObject()->SetActive(false);
 
@@ -558,7 +543,7 @@ void BuildHolderTemplate(GameObject& root) {
     icon->raycastTarget = false;
     icon->rect().Place({0.5f, 1}, {0, -30}, {170, 170});
     GameObject* unlocked = ui::CreateUiObject(&root, "Unlocked");
-    Label(unlocked, "Owned", "OWNED", 36, Theme::success, {0.5f, 0}, {0, 24}, {240, 60});
+    ui::Label(unlocked, "Owned", "OWNED", 36, Theme::success, {0.5f, 0}, {0, 24}, {240, 60});
     GameObject* locked = ui::CreateUiObject(&root, "Locked");
     ui::Image* shade = ui::CreateImage(locked, "Shade", Rgba::Hex(0x2D2A4A, 0.35f), 34);
     shade->raycastTarget = false;
@@ -570,17 +555,15 @@ void BuildHolderTemplate(GameObject& root) {
     ui::Image* tag = ui::CreateImage(locked, "PriceTag", Theme::gold, 26);
     tag->raycastTarget = false;
     tag->rect().Place({0.5f, 0}, {0, 18}, {200, 64});
-    ui::Text* price = Label(tag->gameObject(), "Price", "500", 40, Theme::ink, {0.5f, 0.5f}, {0, 0}, {200, 64});
+    ui::Text* price = ui::Label(tag->gameObject(), "Price", "500", 40, Theme::ink, {0.5f, 0.5f},
+                                {0, 0}, {200, 64});
     auto* holder = root.AddComponent<BallHolder>();
     holder->unlocked = unlocked->handle();
     holder->locked = locked->handle();
     holder->selected = sel->gameObject()->handle();
     holder->icon = Handle<ui::Image>(icon);
     holder->priceText = Handle<ui::Text>(price);
-    Handle<BallHolder> h(holder);
-    button->onClick.AddListener([h] {
-        if (BallHolder* b = h.Get()) b->HandlePressButton();
-    });
+    button->onClick.AddListener(ui::Call(holder, [](BallHolder& b) { b.HandlePressButton(); }));
     ClickSound(button);
 }
 
@@ -591,7 +574,8 @@ GameObject* BuildShopPanel(GameObject** content) {
     ui::Image* card = ui::CreateCard(panel, "Card", {940, 1240});
     card->rect().Place({0.5f, 0.5f}, {0, -20}, {940, 1240});
     GameObject* c = card->gameObject();
-    Label(c, "Heading", "BALL SKINS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70}, {700, 110});
+    ui::Label(c, "Heading", "BALL SKINS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70},
+              {700, 110});
     ui::Text* money = Pill(c, "Coins", {0.5f, 1}, {0, -180}, {300, 90},
                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 96, Theme::gold)), Theme::gold);
     money->gameObject()->AddComponent<CoinDisplay>();
@@ -600,11 +584,10 @@ GameObject* BuildShopPanel(GameObject** content) {
     *content = grid;
     ui::Button* close = IconButton(c, "CloseShopButton", Shapes::IconKind::Close, ui::ButtonStyle::Danger, {1, 1},
                                    {30, 30}, 140);
-    Handle<GameObject> p = panel->handle();
-    close->onClick.AddListener([p] {
-        if (GameObject* g = p.Get()) g->SetActive(false);
-    });
-    Label(c, "Hint", "Win levels to earn coins", 40, Theme::inkSoft, {0.5f, 0}, {0, 60}, {800, 70}, false);
+    close->onClick.AddListener(
+        ui::Call(panel->handle(), [](GameObject& g) { g.SetActive(false); }));
+    ui::Label(c, "Hint", "Win levels to earn coins", 40, Theme::inkSoft, {0.5f, 0}, {0, 60},
+              {800, 70}, false);
     auto pop = std::make_shared<AnimatorController>();
     pop->AddState("Open").Fade("", 0, 1, 0.18f).Scale("Card", {0.85f, 0.85f, 1}, {1, 1, 1}, 0.3f, Ease::OutBack);
     panel->AddComponent<ui::CanvasGroup>();
@@ -1039,7 +1022,8 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     ui::Image* howTo = ui::CreateImage(menu, "HowTo", Rgba::Hex(0x2D2A4A, 0.55f), 50);
     howTo->raycastTarget = false;
     howTo->rect().Place({0.5f, 0.5f}, {0, -80}, {760, 110});
-    Label(howTo->gameObject(), "Text", "HOLD AND DRAG TO DIG", 50, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {740, 110});
+    ui::Label(howTo->gameObject(), "Text", "HOLD AND DRAG TO DIG", 50, Rgba::White(), {0.5f, 0.5f},
+              {0, 0}, {740, 110});
     // The first level teaches; later ones only until the player has dug once.
     if (buildIndex != GameManager::kFirstLevelIndex && DigTutorial::dugThisRun) howTo->gameObject()->SetActive(false);
     GameObject* logo = ui::CreateUiObject(menu, "Logo");
@@ -1047,7 +1031,8 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     logo->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 80}, {800, 130});
     // The mode's title as the collection's menus word it.
     const GameInfo* game = FindGame(SceneName::Loader);
-    ui::Text* logoText = Label(logo, "Title", game ? game->title : "", 104, Rgba::White(), {0.5f, 0.5f}, {0, 0}, {800, 130});
+    ui::Text* logoText = ui::Label(logo, "Title", game ? game->title : "", 104, Rgba::White(),
+                                   {0.5f, 0.5f}, {0, 0}, {800, 130});
     logoText->shadow = true;
     auto menuCtl = std::make_shared<AnimatorController>();
     menuCtl->Bool("Show", true);
@@ -1062,7 +1047,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     // Top bar: two rows under the banner's room, thumb-sized controls; the
     // camera keeps the level below them (LevelCamera).
     const float touch = 140;  // at least ui::kMinTouch, as on the other screens
-    const float row1 = -kBannerSpace - 16;
+    const float row1 = -ui::kBannerRoom - 16;
     const float row2 = row1 - touch - 14;
     // On a landscape screen the sides have room: the buttons stand in columns
     // beside the level (the sound button under restart) and no band is needed.
@@ -1075,7 +1060,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     bar->rect().Place({0.5f, 1}, {0, 0}, {4000, -row2 + touch + 16});
     ui::Button* home = IconButton(canvas, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Secondary, {0, 1},
                                   {30, row1}, touch);
-    OnClick(home, uim, [](UIManager& u) { u.Home(); });
+    home->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
     ui::Text* levelLabel = Pill(canvas, "LevelLabel", {0.5f, 1}, {0, row1 - (touch - 110) / 2}, {330, 110}, nullptr, {});
     levelLabel->alignment = ui::TextAnchor::MiddleCenter;
     levelLabel->rect().Stretch();
@@ -1095,7 +1080,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     ui::Button* reload = IconButton(canvas, "ReloadButton", Shapes::IconKind::Restart, ui::ButtonStyle::Secondary,
                                     {0, 1}, {30, row2}, touch);
     reload->rect().Pivot({0.5f, 0.5f}).Pos(reloadCentre.x, reloadCentre.y);
-    OnClick(reload, gm, [](GameManager& g) { g.Reload(); });
+    reload->onClick.AddListener(ui::Call(gm, [](GameManager& g) { g.Reload(); }));
     auto* hint = reload->gameObject()->AddComponent<RestartHint>();
     hint->cutter = Handle<Cutter>(cutter);
     hint->cup = Handle<Finish>(cup);
@@ -1104,13 +1089,10 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
                                                   ui::ButtonStyle::Gold, touch);
     shopButton->rect().Place({1, 1}, {-30, row2}, {touch, touch});
     ClickSound(shopButton);
-    Handle<GameObject> shopHandle = shopPanel->handle();
-    shopButton->onClick.AddListener([shopHandle] {
-        if (GameObject* p = shopHandle.Get()) {
-            p->SetActive(true);
-            if (auto* a = p->GetComponent<Animator>()) a->Play("Open");
-        }
-    });
+    shopButton->onClick.AddListener(ui::Call(shopPanel->handle(), [](GameObject& p) {
+        p.SetActive(true);
+        if (auto* a = p.GetComponent<Animator>()) a->Play("Open");
+    }));
     ui::Button* soundButton = ui::CreateIconButton(canvas, "SoundButton", nullptr, ui::ButtonStyle::Secondary, touch);
     if (wide) soundButton->rect().Place({0, 1}, {30, row2 - touch - 14}, {touch, touch});
     else soundButton->rect().Place({1, 1}, {-30 - touch - 24, row2}, {touch, touch});
@@ -1131,7 +1113,8 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     fit->digArea = Handle<ui::RectTransform>(&input->rect());
     for (ui::Button* b : {home, reload, shopButton, soundButton})
         fit->hud.push_back(Handle<ui::RectTransform>(b->gameObject()->GetComponent<ui::RectTransform>()));
-    OnClick(soundButton, audioSettings, [](AudioSettings& a) { a.ChangeSettings(); });
+    soundButton->onClick.AddListener(
+        ui::Call(audioSettings, [](AudioSettings& a) { a.ChangeSettings(); }));
 
     // The shop manager wakes once the level has laid itself out.
     GameObject* shopGo = GameObject::Create("Shop");
