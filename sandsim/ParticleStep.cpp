@@ -791,72 +791,77 @@ struct SimpleStep {
     }
     // The vertical shape (corrosion, pass-through, plain move), the diagonal one
     // (no corrosion) and the sideways one (both as a liquid, then dispersion).
+    // X: the material may corrode or pass through (else neither is tried).
+    template <bool X>
     [[gnu::always_inline]] bool Vertical(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                          int y, int dy, RandomStream& rng) const {
-        if (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, x, y, 0, dy, false, rng)) return true;
+        if (X && (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, x, y, 0, dy, false, rng))) return true;
         return MoveIfEmpty(f, i, x, y, 0, dy, rng);
     }
+    template <bool X>
     [[gnu::always_inline]] bool Diagonal(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                          int y, int dx, int dy, RandomStream& rng) const {
-        if (Pass(g, f, x, y, dx, dy, false, rng)) return true;
+        if (X && Pass(g, f, x, y, dx, dy, false, rng)) return true;
         return MoveIfEmpty(f, i, x, y, dx, dy, rng);
     }
+    template <bool X>
     [[gnu::always_inline]] bool Side(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                      int dx, RandomStream& rng) const {
-        if (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, x, y, dx, 0, true, rng)) return true;
+        if (X && (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, x, y, dx, 0, true, rng))) return true;
         return Disperse(f, i, x, y, dx, rng);
     }
 
+    template <bool X>
     [[gnu::always_inline]] bool Test(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, uint8_t direction,
                                      size_t i, int x, int y, RandomStream& rng) const {
         const int lastX = width - 1, lastY = height - 1;
         switch (static_cast<MoveDirection>(direction)) {
             case MoveDirection::Down:
                 if (y == 0) return false;
-                return Vertical(g, f, i, x, y, -1, rng);
+                return Vertical<X>(g, f, i, x, y, -1, rng);
             case MoveDirection::RandomDownDiagonal: {
                 if (y == 0) return false;
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx > 0 && x == lastX) || (dx < 0 && x == 0)) return false;
-                return Diagonal(g, f, i, x, y, dx, -1, rng);
+                return Diagonal<X>(g, f, i, x, y, dx, -1, rng);
             }
             case MoveDirection::DownRight:
                 if (y == 0 || x == lastX) return false;
-                return Diagonal(g, f, i, x, y, 1, -1, rng);
+                return Diagonal<X>(g, f, i, x, y, 1, -1, rng);
             case MoveDirection::DownLeft:
                 if (x == 0 || y == 0) return false;
-                return Diagonal(g, f, i, x, y, -1, -1, rng);
+                return Diagonal<X>(g, f, i, x, y, -1, -1, rng);
             case MoveDirection::TowardsHorisontalVelocity: {
                 const int v = hvel[i];
                 if (v == 0 || (v < 0 && x == 0) || (v > 0 && x == lastX)) return false;
-                return Side(g, f, i, x, y, v, rng);
+                return Side<X>(g, f, i, x, y, v, rng);
             }
             case MoveDirection::RandomHorisontal: {
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
                 if ((dx < 0 && x == 0) || (dx > 0 && x == lastX)) return false;
-                return Side(g, f, i, x, y, dx, rng);
+                return Side<X>(g, f, i, x, y, dx, rng);
             }
             case MoveDirection::Right:
                 if (x == lastX) return false;
-                return Side(g, f, i, x, y, 1, rng);
+                return Side<X>(g, f, i, x, y, 1, rng);
             case MoveDirection::Left:
                 if (x == 0) return false;
-                return Side(g, f, i, x, y, -1, rng);
+                return Side<X>(g, f, i, x, y, -1, rng);
             case MoveDirection::Up:
                 if (y == lastY) return false;
-                return Vertical(g, f, i, x, y, 1, rng);
+                return Vertical<X>(g, f, i, x, y, 1, rng);
             case MoveDirection::RandomUpDiagonal: {
                 // All three edges refuse before the draw (unlike the downward diagonal).
                 if (y == lastY || x == 0 || x == lastX) return false;
                 const int dx = (rng.NextU32() >> 8) >= kRightFrom ? 1 : -1;
-                return Diagonal(g, f, i, x, y, dx, 1, rng);
+                return Diagonal<X>(g, f, i, x, y, dx, 1, rng);
             }
             case MoveDirection::UpRight:
                 if (y == lastY || x == lastX) return false;
-                return Diagonal(g, f, i, x, y, 1, 1, rng);
+                return Diagonal<X>(g, f, i, x, y, 1, 1, rng);
             case MoveDirection::UpLeft:
                 if (x == 0 || y == lastY) return false;
-                return Diagonal(g, f, i, x, y, -1, 1, rng);
+                return Diagonal<X>(g, f, i, x, y, -1, 1, rng);
             default:
                 return false;  // not a simple rule (RefreshMaterialTable lets none through)
         }
@@ -869,7 +874,7 @@ struct SimpleStep {
         for (int r = 0; r < count; ++r) {
             const ParticleWorld::SimpleRule& rule = f.rules[r];
             if ((rng.NextU32() >> 8) < rule.below) {  // rng.Value() < rule.chance
-                if (Test(g, f, rule.direction, i, x, y, rng)) return;
+                if (Test<true>(g, f, rule.direction, i, x, y, rng)) return;
             } else if (!rule.continueIfFailed) {
                 g.UpdateSurroundingChunks(x, y);  // draws nothing
                 return;
@@ -886,11 +891,11 @@ struct SimpleStep {
     }
 
     // Rule R (direction Dir): true when the walk ends (moved, or a failed draw that does not go on).
-    template <uint8_t Dir, size_t R>
+    template <uint8_t Dir, size_t R, bool X>
     [[gnu::always_inline]] bool Rule(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                      int y, RandomStream& rng) const {
         const ParticleWorld::SimpleRule& rule = f.rules[R];
-        if ((rng.NextU32() >> 8) < rule.below) return Test(g, f, Dir, i, x, y, rng);
+        if ((rng.NextU32() >> 8) < rule.below) return Test<X>(g, f, Dir, i, x, y, rng);
         if (rule.continueIfFailed) return false;
         MarkIfOpen(g, x, y);
         return true;
@@ -917,7 +922,7 @@ struct SimpleStep {
     // below (above when rising), the four sides (which decide whether a failed
     // draw marks chunks). Cells on the grid's edges take the tests' own path, as
     // do sideways rules whose range could end the walk early or draw nothing.
-    template <bool Rising>
+    template <bool Rising, bool X>
     [[gnu::always_inline]] bool Walled(const ParticleWorld::SimpleMaterial& f, bool sideways, size_t i, int x,
                                        int y) const {
         const ptrdiff_t w = width;
@@ -929,7 +934,7 @@ struct SimpleStep {
         if (sideways && !f.walledSideways) return false;
         if (!(c[ahead + 1] != 0 && c[ahead - 1] != 0 && c[1] != 0 && c[-1] != 0 && c[-ahead] != 0)) return false;
         // Corrosion and pass-through draw against another material, not their own.
-        if (f.corrodes || f.passes) {
+        if (X && (f.corrodes || f.passes)) {
             const uint8_t own = f.type;
             if (c[ahead] != own || c[ahead + 1] != own || c[ahead - 1] != own) return false;
             if (sideways && (c[1] != own || c[-1] != own)) return false;
@@ -949,13 +954,13 @@ struct SimpleStep {
         return (hit(c[-width]) | hit(c[width]) | hit(c[1]) | hit(c[-1])) != 0;
     }
 
-    template <bool Rising>
+    template <bool Rising, bool X>
     [[gnu::always_inline]] void Family(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                        int y, RandomStream& rng) const {
         constexpr const uint8_t(&v)[4] = Rising ? kRisingRules : kFallingRules;
         constexpr const uint8_t(&h)[4] = kSidewaysRules;
         const bool sideways = f.ruleCount == 8;
-        if (Walled<Rising>(f, sideways, i, x, y)) {
+        if (Walled<Rising, X>(f, sideways, i, x, y)) {
             if (WalledRule<v[0], 0>(f, i, rng) || WalledRule<v[1], 1>(f, i, rng) ||
                 WalledRule<v[2], 2>(f, i, rng) || WalledRule<v[3], 3>(f, i, rng) || !sideways)
                 return;
@@ -963,23 +968,39 @@ struct SimpleStep {
                    WalledRule<h[2], 6>(f, i, rng) || WalledRule<h[3], 7>(f, i, rng));
             return;
         }
-        if (Rule<v[0], 0>(g, f, i, x, y, rng) || Rule<v[1], 1>(g, f, i, x, y, rng) ||
-            Rule<v[2], 2>(g, f, i, x, y, rng) || Rule<v[3], 3>(g, f, i, x, y, rng) || !sideways)
+        if (Rule<v[0], 0, X>(g, f, i, x, y, rng) || Rule<v[1], 1, X>(g, f, i, x, y, rng) ||
+            Rule<v[2], 2, X>(g, f, i, x, y, rng) || Rule<v[3], 3, X>(g, f, i, x, y, rng) || !sideways)
             return;
-        (void)(Rule<h[0], 4>(g, f, i, x, y, rng) || Rule<h[1], 5>(g, f, i, x, y, rng) ||
-               Rule<h[2], 6>(g, f, i, x, y, rng) || Rule<h[3], 7>(g, f, i, x, y, rng));
+        (void)(Rule<h[0], 4, X>(g, f, i, x, y, rng) || Rule<h[1], 5, X>(g, f, i, x, y, rng) ||
+               Rule<h[2], 6, X>(g, f, i, x, y, rng) || Rule<h[3], 7, X>(g, f, i, x, y, rng));
     }
 
     [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                     RandomStream& rng) const {
+        // Materials that corrode, pass through or react take their own copy of
+        // the path, out of line, so those without pay nothing for the tests.
+        if (__builtin_expect(f.extras, 0)) {
+            rng.Outside([&] { RunExtras(g, f, i, x, y); });
+            return;
+        }
+        if (__builtin_expect(f.program == kFallingFamily, 1))
+            Family<false, false>(g, f, i, x, y, rng);
+        else if (f.program == kRisingFamily)
+            Family<true, false>(g, f, i, x, y, rng);
+        else
+            Particle(g, f, i, x, y, rng);
+    }
+    [[gnu::noinline]] void RunExtras(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                     int y) const {
+        RandomStream rng(g.Rng());
         if (f.collides && MayReact(f, i, x, y)) {
             rng.Outside([&] { g.ProcessParticle(i, x, y); });
             return;
         }
-        if (__builtin_expect(f.program == kFallingFamily, 1))
-            Family<false>(g, f, i, x, y, rng);
+        if (f.program == kFallingFamily)
+            Family<false, true>(g, f, i, x, y, rng);
         else if (f.program == kRisingFamily)
-            Family<true>(g, f, i, x, y, rng);
+            Family<true, true>(g, f, i, x, y, rng);
         else
             Particle(g, f, i, x, y, rng);
     }

@@ -226,6 +226,7 @@ void ParticleWorld::RefreshMaterialTable() {
             f.touching[touching >> 6] |= uint64_t{1} << (touching & 63);
         }
         f.touchesAir = (f.touching[0] & 1) != 0;
+        f.extras = f.corrodes || f.passes || f.collides;
         f.program = ProgramOf(f);
     };
     fill(0);

@@ -330,6 +330,7 @@ private:
         // particle that has a neighbour it could react with (`touching`: one bit
         // per type; reactions to empty cells always take it).
         bool corrodes, passes, collides, touchesAir;
+        bool extras;  // any of corrodes, passes, collides
         uint64_t touching[4];
         SimpleRule rules[kSimpleRules];
     };
