@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1119,12 +1122,7 @@ bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed)
     reach_ = chunkWidth;
     threadChanged_.assign(static_cast<size_t>(pool_->threads()),
                           std::vector<uint64_t>((particles.size() + 63) / 64, 0));
-    const int cols = chunks.width(), rows = chunks.height();
-    for (auto& list : passGroups_) list.clear();
-    for (int gy = 0; gy * 2 < rows; ++gy)
-        for (int gx = 0; gx * 2 < cols; ++gx)
-            passGroups_[(gx & 1) | (gy & 1) << 1].push_back(static_cast<uint32_t>(gx * 2) |
-                                                            static_cast<uint32_t>(gy * 2) << 16);
+    PlanGroups();
     return true;
 }
 
@@ -1134,12 +1132,106 @@ void ParticleWorld::UseExact() {
     threadChanged_.clear();
 }
 
+// The group (gx, gy) covers chunk columns 2gx, 2gx + 1 of chunk rows 2gy,
+// 2gy + 1. Of two neighbouring groups (one of the eight around) the lower one
+// goes first, and in one row of groups the even one: so the row below a group
+// is always done before it, as in the exact scan. (Four passes that alternate
+// rows of groups would run every other row of groups before the one under it,
+// whose particles have not fallen yet: bodies falling through those seams
+// stall, which costs a third more rule draws per step where everything falls.)
+void ParticleWorld::PlanGroups() {
+    const int groupCols = (chunks.width() + 1) / 2, groupRows = (chunks.height() + 1) / 2;
+    const size_t count = static_cast<size_t>(groupCols) * static_cast<size_t>(groupRows);
+    GroupOrder& o = order_;
+    o.origin.resize(count);
+    o.before.assign(count, 0);
+    o.after.assign(count, {});
+    o.waiting.assign(count, 0);
+    o.ready.clear();
+    o.ready.reserve(count);
+    const auto rank = [](int gx, int gy) { return gy * 2 + (gx & 1); };  // differs for any two neighbours
+    for (int gy = 0; gy < groupRows; ++gy)
+        for (int gx = 0; gx < groupCols; ++gx) {
+            const size_t g = static_cast<size_t>(gy) * groupCols + gx;
+            o.origin[g] = static_cast<uint32_t>(gx * 2) | static_cast<uint32_t>(gy * 2) << 16;
+            o.after[g].fill(GroupOrder::kNone);
+            int later = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = gx + dx, ny = gy + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= groupCols || ny >= groupRows) continue;
+                    if (rank(nx, ny) < rank(gx, gy))
+                        ++o.before[g];
+                    else
+                        o.after[g][static_cast<size_t>(later++)] = static_cast<uint32_t>(ny * groupCols + nx);
+                }
+        }
+}
+
+// Groups run as soon as the neighbours before them are done, the lowest
+// number first (so one thread goes row of groups by row of groups). Two groups
+// that are not neighbours touch no common cell or flag (a group's particles
+// reach only the ring of chunks around it), and two neighbours always run in
+// the same order, so the world is the same for any number of threads; there
+// are no barriers between passes, the threads work on neighbouring groups,
+// whose cells are still in the caches, and a thread that is held up delays only
+// the groups that wait for its group.
 void ParticleWorld::ParallelScan() {
-    for (const std::vector<uint32_t>& groups : passGroups_) {
-        auto step = [&](int k) { StepGroup(groups[static_cast<size_t>(k)]); };
-        pool_->For(static_cast<int>(groups.size()), step);
+    GroupOrder& o = order_;
+    {
+        std::lock_guard<std::mutex> lock(o.mutex);
+        std::copy(o.before.begin(), o.before.end(), o.waiting.begin());
+        o.ready.clear();
+        for (size_t g = 0; g < o.before.size(); ++g)
+            if (o.before[g] == 0) o.ready.push_back(static_cast<uint32_t>(g));
+        std::make_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
+        o.readyCount.store(o.ready.size(), std::memory_order_relaxed);
+        o.unfinished.store(o.before.size(), std::memory_order_relaxed);
     }
+    auto run = [this](int) { RunGroups(); };
+    pool_->For(pool_->threads(), run);
     MergeThreadChanges();
+}
+
+// One thread's share of the scan: takes the lowest ready group, runs it, frees
+// the neighbours that waited for it, until every group is done.
+void ParticleWorld::RunGroups() {
+    GroupOrder& o = order_;
+    uint32_t done = GroupOrder::kNone;
+    for (;;) {
+        uint32_t next = GroupOrder::kNone;
+        {
+            std::lock_guard<std::mutex> lock(o.mutex);
+            if (done != GroupOrder::kNone) {
+                for (uint32_t later : o.after[done]) {
+                    if (later == GroupOrder::kNone) break;
+                    if (--o.waiting[later] == 0) {
+                        o.ready.push_back(later);
+                        std::push_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
+                    }
+                }
+                o.unfinished.fetch_sub(1, std::memory_order_relaxed);
+            }
+            if (!o.ready.empty()) {
+                std::pop_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
+                next = o.ready.back();
+                o.ready.pop_back();
+            }
+            o.readyCount.store(o.ready.size(), std::memory_order_relaxed);
+        }
+        done = next;
+        if (next != GroupOrder::kNone) {
+            StepGroup(o.origin[next]);
+            continue;
+        }
+        // Every group left runs or waits for one that runs: until one is free
+        // (then taken under the lock) or all are done.
+        for (;;) {
+            if (o.unfinished.load(std::memory_order_acquire) == 0) return;
+            if (o.readyCount.load(std::memory_order_relaxed) != 0) break;
+            std::this_thread::yield();
+        }
+    }
 }
 
 // The threads' change flags into the grid's, in word ranges on the pool.

@@ -24,10 +24,13 @@
 // from `particleObjects` and `airParticleObject` at the start of every step.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,15 +126,16 @@ public:
     }
 
     // Parallel mode (off by default; the exact mode is the order and random
-    // sequence described above). The step runs the chunks on `pool` in four
-    // passes over a checkerboard of 2x2-chunk groups, so that no two groups of
-    // one pass are less than two chunks apart: a group's particles reach only
-    // its own chunks and the ring around them, which no other group of the pass
-    // touches. Within a group the bottom row of chunks goes first; a row of
-    // chunks is scanned cell row by cell row across its chunks (left, then
-    // right), each chunk drawing from its own stream, seeded from `seed`, the
-    // step number and the chunk's position; so the world is the same for any
-    // number of threads. The drawing runs on the pool too. The rules are the same rules; only the
+    // sequence described above). The step runs the chunks on `pool` in a
+    // checkerboard of 2x2-chunk groups: a group's particles reach only its own
+    // chunks and the ring around them, so two groups that are not neighbours
+    // share nothing and may run at once, and of two neighbours the lower one
+    // (in one row of groups, the even one) runs first. Within a group the
+    // bottom row of chunks goes first; a row of chunks is scanned cell row by
+    // cell row across its chunks (left, then right), each chunk drawing from
+    // its own stream, seeded from `seed`, the step number and the chunk's
+    // position; so the world is the same for any number of threads. The
+    // drawing runs on the pool too. The rules are the same rules; only the
     // order, the random streams and two limits differ: a sideways slide stops
     // after chunkWidth cells, and a sleeping chunk is passed whole. False (and
     // exact mode kept) when the world cannot be stepped.
@@ -254,10 +258,27 @@ private:
             particles.MarkChanged(i);
     }
     void MergeThreadChanges();
-    // The groups of each pass (column | row << 16 of the group's first chunk).
-    std::vector<uint32_t> passGroups_[4];
+    // The 2x2-chunk groups of the parallel mode, numbered row after row, and
+    // the order they run in (PlanGroups, ParallelScan).
+    struct GroupOrder {
+        static constexpr uint32_t kNone = UINT32_MAX;
+        std::vector<uint32_t> origin;  // the group's first chunk: column | row << 16
+        std::vector<uint8_t> before;   // neighbours it waits for
+        std::vector<std::array<uint32_t, 8>> after;  // neighbours that wait for it (kNone pads)
+        // During the scan, under `mutex`: the neighbours each group still waits
+        // for and the groups free to run (a heap, lowest number on top). The
+        // counts are also read without the lock by threads that wait.
+        std::vector<uint8_t> waiting;
+        std::vector<uint32_t> ready;
+        std::mutex mutex;
+        std::atomic<size_t> readyCount{0};
+        std::atomic<size_t> unfinished{0};
+    };
+    GroupOrder order_;
+    void PlanGroups();
     void ExactScan();
     void ParallelScan();
+    void RunGroups();
     void StepGroup(uint32_t group);
     void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& simple);
     bool warnedStepTime_ = false;

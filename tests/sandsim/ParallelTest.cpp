@@ -65,34 +65,51 @@ std::unique_ptr<ParticleWorld> Make(Materials& m, int w, int h, uint32_t seed) {
     return MakeParticleWorld(def, seed);
 }
 
+// A world of all nine presets, fire painted along the bottom at step 60: the
+// hashes every 20 steps, for 1 to 15 threads.
+std::vector<uint64_t> RunMixedWorld(Materials& m, int width, int height, int threads) {
+    auto w = Make(m, width, height, 11);
+    FillRandom(*w, 0.55f, {{kSand, 3}, {kWater, 3}, {kSolid, 1}, {kGas, 1}, {kSnow, 1}, {kAcid, 1},
+                           {kSmoke, 1}, {kCorruption, 0.05f}, {kFire, 1}});
+    EXPECT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(threads), 99));
+    std::vector<uint64_t> hashes;
+    for (int step = 1; step <= 120; ++step) {
+        if (step == 60)
+            for (int x = 0; x < width; ++x) w->CreateParticle(kFire, x, 2);
+        w->ParticlePhysicsStep();
+        if (step % 20 == 0) hashes.push_back(Hash(*w));
+    }
+    return hashes;
+}
+
+// Recorded: a change of the order of the groups, of the streams or of the
+// rules shows here, also when every number of threads agrees.
+struct Recorded {
+    int width, height;
+    std::vector<uint64_t> hashes;
+};
+const Recorded kRecorded[] = {
+    {200, 150, {0x1a2deac5ec0936fcull, 0x4669c110a20a0349ull, 0x1cc9a376ebecf166ull, 0xb11459ccccee43e8ull,
+                0xe35bf320ef1b683aull, 0xe7e376e99d6c12caull}},
+    {450, 325, {0x698ecfc471305530ull, 0xfd9bca081c31d0bfull, 0xedbffa94085ae5cbull, 0xe603fd077866038dull,
+                0x5116c0454007ebd6ull, 0x5353a76a93fba562ull}},
+};
+
 TEST(ParallelMode, TheWorldIsTheSameForAnyNumberOfThreads) {
     Materials m;
-    std::vector<uint64_t> reference;
-    for (int threads : {1, 2, 4, 8}) {
-        auto w = Make(m, 200, 150, 11);
-        FillRandom(*w, 0.55f, {{kSand, 3}, {kWater, 3}, {kSolid, 1}, {kGas, 1}, {kSnow, 1}, {kAcid, 1},
-                               {kSmoke, 1}, {kCorruption, 0.05f}, {kFire, 1}});
-        ASSERT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(threads), 99));
-        std::vector<uint64_t> hashes;
-        for (int step = 1; step <= 120; ++step) {
-            if (step == 60)
-                for (int x = 0; x < 200; ++x) w->CreateParticle(kFire, x, 2);
-            w->ParticlePhysicsStep();
-            if (step % 20 == 0) hashes.push_back(Hash(*w));
-        }
-        if (reference.empty()) {
-            reference = hashes;
-        } else {
-            EXPECT_EQ(hashes, reference) << threads << " threads";
-        }
-    }
+    // 4 x 3 groups of 2 x 2 chunks, and 9 x 7 with a last column and row of
+    // groups one chunk wide or high.
+    for (const Recorded& r : kRecorded)
+        for (int threads : {1, 2, 4, 8, 15})
+            EXPECT_EQ(RunMixedWorld(m, r.width, r.height, threads), r.hashes)
+                << threads << " threads, " << r.width << " x " << r.height;
     // Another seed is another world.
     auto other = Make(m, 200, 150, 11);
     FillRandom(*other, 0.55f, {{kSand, 3}, {kWater, 3}, {kSolid, 1}, {kGas, 1}, {kSnow, 1}, {kAcid, 1},
                                {kSmoke, 1}, {kCorruption, 0.05f}, {kFire, 1}});
     other->UseParallel(std::make_shared<WorkerPool>(2), 100);
     for (int step = 1; step <= 20; ++step) other->ParticlePhysicsStep();
-    EXPECT_NE(Hash(*other), reference[0]);
+    EXPECT_NE(Hash(*other), RunMixedWorld(m, 200, 150, 1)[0]);
 }
 
 TEST(ParallelMode, AWorldThatCannotStepStaysExact) {
@@ -100,6 +117,41 @@ TEST(ParallelMode, AWorldThatCannotStepStaysExact) {
     auto w = Make(m, 30, 30, 1);  // 30 is no multiple of the 25-cell chunks
     EXPECT_FALSE(w->UseParallel(std::make_shared<WorkerPool>(2), 1));
     EXPECT_FALSE(w->parallel());
+}
+
+// A block of sand 40 wide and 140 high (rows 30 to 169) falls for 20 steps
+// inside one column of groups (columns 5 to 44, groups are 50 wide), across
+// the seams between rows of groups at rows 50, 100 and 150. Its grains fall
+// 14.8 cells on average in the exact mode (spread of a world about 0.11): in
+// the parallel mode the mean of four worlds lies within half a cell of the
+// exact mode's mean of four. (A block whose upper part ran before the part
+// under it had fallen would stall at the seams: 13.6.)
+double MeanFall(Materials& m, uint32_t seed, bool parallel) {
+    auto w = Make(m, 100, 200, seed);
+    if (parallel) EXPECT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(2), seed));
+    for (int y = 30; y < 170; ++y)
+        for (int x = 5; x < 45; ++x) w->CreateParticle(kSand, x, y);
+    for (int i = 0; i < 20; ++i) w->ParticlePhysicsStep();
+    double sum = 0;
+    int grains = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (w->particles(x, y).type == kSand) {
+                sum += y;
+                ++grains;
+            }
+    EXPECT_EQ(grains, 40 * 140);
+    return 99.5 - sum / grains;
+}
+
+TEST(ParallelMode, AFallingBodyFallsAsFastAsInTheExactMode) {
+    Materials m;
+    double exact = 0, parallel = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        exact += MeanFall(m, seed, false) / 4;
+        parallel += MeanFall(m, seed + 100, true) / 4;
+    }
+    EXPECT_NEAR(parallel, exact, 0.5);
 }
 
 // Both modes, judged the same way.
