@@ -15,6 +15,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "sandball/LevelData.h"
 #include "sandball/Balls.h"
 #include "sandball/Cutter.h"
@@ -353,6 +354,37 @@ TEST_F(LevelSceneTest, TheLoaderSceneLoadedInTheBackgroundFinishesThenOpensTheLe
     EXPECT_EQ(engine->activeScene().buildIndex, 4);
     ASSERT_TRUE(GameManager::Instance());
     EXPECT_EQ(GameManager::Instance()->level, 4);
+}
+
+// A level scene opened on its own (not through the mode's "Loader" scene, as
+// the program's --scene does) makes its own loader, which goes on to the level
+// the stored progress names: level 1 on a fresh store, the level itself once
+// progress has reached it.
+TEST_F(LevelSceneTest, ALevelOpenedWithoutTheModesLoaderGoesOnToTheStoredLevel) {
+    InstallReplay();
+    struct Case {
+        int stored;  // 0: a fresh store
+        int opens;
+        const char* label;
+    };
+    auto open = [&](const Case& c) {
+        engine->LoadScene("Level4");
+        Frames(3);
+        EXPECT_EQ(engine->activeScene().buildIndex, c.opens) << c.stored;
+        GameObject* label = engine->Find("LevelCanvas/LevelLabel/Text");
+        ASSERT_TRUE(label && label->GetComponent<ui::Text>());
+        EXPECT_EQ(label->GetComponent<ui::Text>()->text, c.label) << c.stored;
+        EXPECT_EQ(engine->FindObjectsOfType<Loader>().size(), 1u);
+    };
+    for (Case c : {Case{0, 2, "Level 1"}, Case{3, 3, "Level 2"}, Case{5, 5, "Level 4"}}) {
+        if (c.stored) Prefs().SetInt(StoredKeys::kLastLevel, c.stored);
+        if (Loader* loader = Loader::instance.Get()) Destroy(loader->gameObject());
+        Frames(1);
+        open(c);
+    }
+    // Once the mode's loader lives, a level opened is the level played.
+    Prefs().SetInt(StoredKeys::kLastLevel, 3);
+    open({3, 5, "Level 4"});
 }
 
 // Every shipped level can be won by the strokes its file carries, with the
