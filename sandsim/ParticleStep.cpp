@@ -778,19 +778,51 @@ struct SimpleStep {
         return true;
     }
 
-    // Corrosion and pass-through toward (dx, dy), as the general rules try them
-    // (they draw from the world's source, so the stream's state goes with them).
+    // Corrosion toward (dx, dy), as the general rules try it (it draws from the
+    // world's source, so the stream's state goes with it).
     [[gnu::always_inline]] bool Corrode(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, int x, int y,
                                         int dx, int dy, bool liquid, RandomStream& rng) const {
         if (!f.corrodes) return false;
         ParticleObject* m = g.byType_[f.type];
         return rng.Outside([&] { return g.CorrodeParticle({x, y}, m, {dx, dy}, liquid); });
     }
-    [[gnu::always_inline]] bool Pass(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, int x, int y, int dx,
-                                     int dy, bool liquid, RandomStream& rng) const {
+    // CanPassThroughParticle toward a neighbour inside the grid, drawing from
+    // the stream: the same tests, draws, writes and marks in the same order.
+    [[gnu::always_inline]] bool Pass(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
+                                     int dx, int dy, bool liquid, RandomStream& rng) const {
         if (!f.passes) return false;
-        ParticleObject* m = g.byType_[f.type];
-        return rng.Outside([&] { return g.CanPassThroughParticle({x, y}, m, {dx, dy}, liquid); });
+        const ParticleObject* m = g.byType_[f.type];
+        const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(dy) * width + dx);
+        const ParticleObject* t = g.byType_[types[n]];
+        if (t->type == m->type) return false;
+        const float p = (m->passThorugh.strength - t->passThorugh.resistance) * m->passThorugh.chance;
+        if (!(rng.Value() < p)) {
+            g.MarkAround(x, y);
+            Changed(i);
+            marks[i] = 1;
+            return false;
+        }
+        const uint8_t displaced = t->type;
+        Move(f, i, x, y, n, x + dx, y + dy, rng);
+        if (liquid) {
+            hvel[n] = static_cast<int8_t>(dx > 0 ? 1 : (dx < 0 ? -1 : 0));
+            hvel[i] = 0;
+        }
+        // The displaced material reappears, with fresh counters, where the mover was.
+        const ParticleObject* d = g.byType_[displaced];
+        const int32_t waitFrames = d->waitFrames, fresh = d->spread.freshForFrames;
+        if (waitFrames > 0 && !g.waiters_) g.waiters_ = true;
+        const int32_t minLife = d->life.minLifeTime, maxLife = d->life.maxLifeTime;
+        const int32_t life = rng.Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
+        g.MarkAround(x, y);
+        ParticleCounters& c = counters[i];
+        c.freshSpread = fresh;
+        c.totalLifeTime = life;
+        c.lifeTime = life;
+        c.framesWaited = waitFrames;
+        Changed(i);
+        types[i] = displaced;
+        return true;
     }
     // The vertical shape (corrosion, pass-through, plain move), the diagonal one
     // (no corrosion) and the sideways one (both as a liquid, then dispersion).
@@ -798,19 +830,19 @@ struct SimpleStep {
     template <bool X>
     [[gnu::always_inline]] bool Vertical(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                          int y, int dy, RandomStream& rng) const {
-        if (X && (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, x, y, 0, dy, false, rng))) return true;
+        if (X && (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, i, x, y, 0, dy, false, rng))) return true;
         return MoveIfEmpty(f, i, x, y, 0, dy, rng);
     }
     template <bool X>
     [[gnu::always_inline]] bool Diagonal(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                          int y, int dx, int dy, RandomStream& rng) const {
-        if (X && Pass(g, f, x, y, dx, dy, false, rng)) return true;
+        if (X && Pass(g, f, i, x, y, dx, dy, false, rng)) return true;
         return MoveIfEmpty(f, i, x, y, dx, dy, rng);
     }
     template <bool X>
     [[gnu::always_inline]] bool Side(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                      int dx, RandomStream& rng) const {
-        if (X && (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, x, y, dx, 0, true, rng))) return true;
+        if (X && (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, i, x, y, dx, 0, true, rng))) return true;
         return Disperse(f, i, x, y, dx, rng);
     }
 
@@ -978,12 +1010,24 @@ struct SimpleStep {
                Rule<h[2], 6, X>(g, f, i, x, y, rng) || Rule<h[3], 7, X>(g, f, i, x, y, rng));
     }
 
+    // Extras: the scan's copy for worlds with materials that corrode, pass
+    // through or react, which runs those inline; the other copy hands them to
+    // RunExtras (it never meets one, but stays right if it does).
+    template <bool Extras>
     [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                     RandomStream& rng) const {
-        // Materials that corrode, pass through or react take their own copy of
-        // the path, out of line, so those without pay nothing for the tests.
-        if (__builtin_expect(f.extras, 0)) {
-            rng.Outside([&] { RunExtras(g, f, i, x, y); });
+        if (f.extras) {
+            if constexpr (!Extras) {
+                rng.Outside([&] { RunExtras(g, f, i, x, y); });
+            } else if (f.collides && MayReact(f, i, x, y)) {
+                rng.Outside([&] { g.ProcessParticle(i, x, y); });
+            } else if (f.program == kFallingFamily) {
+                Family<false, true>(g, f, i, x, y, rng);
+            } else if (f.program == kRisingFamily) {
+                Family<true, true>(g, f, i, x, y, rng);
+            } else {
+                Particle(g, f, i, x, y, rng);
+            }
             return;
         }
         if (__builtin_expect(f.program == kFallingFamily, 1))
@@ -1032,6 +1076,14 @@ void ParticleWorld::ParticlePhysicsStep() {
 // The scan of the exact mode: every row of the grid bottom-up, left to right,
 // one random stream, sleeping chunks passed cell by cell as the rule reads.
 void ParticleWorld::ExactScan() {
+    if (anyExtras_)
+        ExactScanOf<true>();
+    else
+        ExactScanOf<false>();
+}
+
+template <bool Extras>
+void ParticleWorld::ExactScanOf() {
     const int width = simWidth, height = simHeight;
     const int chunkCols = chunks.width();
     const int32_t* chunkCol = chunkCol_.data();
@@ -1085,7 +1137,7 @@ void ParticleWorld::ExactScan() {
                 const uint8_t type = rowTypes[cx];
                 const uint8_t hot = hot_[type];
                 if (hot & kSimple)
-                    simple.Run(*this, simple_[type], i, cx, y, rng);
+                    simple.Run<Extras>(*this, simple_[type], i, cx, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, cx, y); });
             }
@@ -1313,7 +1365,7 @@ void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const Simp
                 }
                 const uint8_t type = rowTypes[px];
                 if (hot_[type] & kSimple)
-                    simple.Run(*this, simple_[type], i, px, y, rng);
+                    simple.Run<true>(*this, simple_[type], i, px, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, px, y); });
             }

@@ -227,8 +227,10 @@ void ParticleWorld::RefreshMaterialTable() {
         }
         f.touchesAir = (f.touching[0] & 1) != 0;
         f.extras = f.corrodes || f.passes || f.collides;
+        anyExtras_ = anyExtras_ || f.extras;
         f.program = ProgramOf(f);
     };
+    anyExtras_ = false;
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);

@@ -277,6 +277,8 @@ private:
     GroupOrder order_;
     void PlanGroups();
     void ExactScan();
+    template <bool Extras>
+    void ExactScanOf();
     void ParallelScan();
     void RunGroups();
     void StepGroup(uint32_t group);
@@ -327,6 +329,9 @@ private:
     // unless the grid was edited field by field (ParticleGrid::mayWait), and the
     // scan skips reading it.
     bool waiters_ = false;
+    // Whether an inline material corrodes, passes through or reacts: the scan
+    // then runs its copy with those rules inline (else the lean one).
+    bool anyExtras_ = false;
     // A simple material's settings as the inline step reads them (entries of
     // types without kSimple are stale). Ranges are [lo, end) as Range takes them.
     static constexpr int kSimpleRules = 12;
