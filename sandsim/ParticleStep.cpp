@@ -778,13 +778,26 @@ struct SimpleStep {
         return true;
     }
 
-    // Corrosion toward (dx, dy), as the general rules try it (it draws from the
-    // world's source, so the stream's state goes with it).
-    [[gnu::always_inline]] bool Corrode(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, int x, int y,
-                                        int dx, int dy, bool liquid, RandomStream& rng) const {
+    // CorrodeParticle toward a neighbour inside the grid, drawing from the
+    // stream: the same tests, draws, writes and marks in the same order.
+    [[gnu::always_inline]] bool Corrode(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                        int y, int dx, int dy, bool liquid, RandomStream& rng) const {
         if (!f.corrodes) return false;
-        ParticleObject* m = g.byType_[f.type];
-        return rng.Outside([&] { return g.CorrodeParticle({x, y}, m, {dx, dy}, liquid); });
+        const ParticleObject* m = g.byType_[f.type];
+        const size_t n = i + static_cast<size_t>(static_cast<ptrdiff_t>(dy) * width + dx);
+        const ParticleObject* t = g.byType_[types[n]];
+        if (t->type == m->type) return false;
+        const float p = (m->corrosion.strength - t->corrosion.resistance) * m->corrosion.chance;
+        if (!(rng.Value() < p)) {
+            MarkIfOpen(g, x, y);
+            return false;
+        }
+        Move(f, i, x, y, n, x + dx, y + dy, rng);
+        if (liquid) {
+            hvel[n] = static_cast<int8_t>(dx > 0 ? 1 : (dx < 0 ? -1 : 0));
+            hvel[i] = 0;
+        }
+        return true;
     }
     // CanPassThroughParticle toward a neighbour inside the grid, drawing from
     // the stream: the same tests, draws, writes and marks in the same order.
@@ -830,7 +843,7 @@ struct SimpleStep {
     template <bool X>
     [[gnu::always_inline]] bool Vertical(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                          int y, int dy, RandomStream& rng) const {
-        if (X && (Corrode(g, f, x, y, 0, dy, false, rng) || Pass(g, f, i, x, y, 0, dy, false, rng))) return true;
+        if (X && (Corrode(g, f, i, x, y, 0, dy, false, rng) || Pass(g, f, i, x, y, 0, dy, false, rng))) return true;
         return MoveIfEmpty(f, i, x, y, 0, dy, rng);
     }
     template <bool X>
@@ -842,7 +855,7 @@ struct SimpleStep {
     template <bool X>
     [[gnu::always_inline]] bool Side(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                      int dx, RandomStream& rng) const {
-        if (X && (Corrode(g, f, x, y, dx, 0, true, rng) || Pass(g, f, i, x, y, dx, 0, true, rng))) return true;
+        if (X && (Corrode(g, f, i, x, y, dx, 0, true, rng) || Pass(g, f, i, x, y, dx, 0, true, rng))) return true;
         return Disperse(f, i, x, y, dx, rng);
     }
 
