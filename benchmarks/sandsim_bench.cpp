@@ -7,7 +7,7 @@
 // falling (steps 11 to 40 of churn, while nearly everything falls),
 // settled (the same world after 3000 steps), asleep (a full grid: every chunk
 // asleep) and reactive (solid, fire, corruption, acid and water), in the exact
-// mode on one thread; and churn in the parallel mode with a threads argument
+// mode on one thread; the drawing alone (draw); and churn in the parallel mode with a threads argument
 // (wall time: ns_per_cell and ms_per_step are per step of the whole world).
 #include <benchmark/benchmark.h>
 
@@ -248,6 +248,39 @@ void BM_Paint(benchmark::State& state, int threads) {
     state.counters["allocs_per_step"] = double(allocations) / double(steps);
 }
 
+// The drawing alone: a churn world after 20 steps (sand, water and empty
+// cells mixed, every kept colour made), then every cell of every chunk flagged
+// and recoloured into the image, kTimedSteps times. ns_per_cell per cell drawn.
+void BM_Draw(benchmark::State& state, int size) {
+    Log::SetStderrEnabled(false);
+    Materials materials;
+    double totalNs = 0;
+    long long draws = 0, allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = Churn(materials, size);
+        for (int i = 0; i < 20; ++i) w->ParticlePhysicsStep();
+        for (Chunk& c : w->chunks) c.updated = true;
+        state.ResumeTiming();
+        const long long allocBefore = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTimedSteps; ++i) {
+            w->particles.MarkAllChanged();
+            w->DrawParticles();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        allocations += g_allocations.load() - allocBefore;
+        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
+        draws += kTimedSteps;
+        benchmark::DoNotOptimize(w->texture->pixels().data());
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_cell"] = totalNs / (double(draws) * size * size);
+    state.counters["allocs_per_step"] = double(allocations) / double(draws);
+}
+
 const bool registered = [] {
     using benchmark::RegisterBenchmark;
     RegisterBenchmark("churn/100x100", BM_Churn, 100)->Unit(benchmark::kMillisecond);
@@ -258,6 +291,7 @@ const bool registered = [] {
     RegisterBenchmark("settled/300x300", BM_Settled, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("asleep/300x300", BM_Asleep, 300)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("reactive/300x300", BM_Reactive, 300)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("draw/1000x1000", BM_Draw, 1000)->Iterations(1)->Unit(benchmark::kMillisecond);
     for (int threads : {1, 4})
         RegisterBenchmark(("parallel_churn/1000x1000/threads:" + std::to_string(threads)).c_str(),
                           BM_ChurnParallel, 1000, threads)

@@ -1505,24 +1505,100 @@ bool ParticleWorld::LooksChanged() {
     const ParticleObject* m = byType_[type];
     if (staticColor_[type] && type != 255 && !colors &&
         !(particles.counters()[i].freshSpread >= 1 && m->spread.strength > 0)) {
-        ColorCache& c = colorCache_[i];
+        KeptColors& c = kept_;
         const uint8_t key = static_cast<uint8_t>(type + 1);
-        if (c.type[0] != key) {
-            if (c.type[1] == key) {
-                pixels[i] = c.pixel[1];
+        if (c.type[0][i] != key) {
+            if (c.type[1][i] == key) {
+                pixels[i] = c.pixel[1][i];
                 return;
             }
-            c.type[1] = c.type[0];
-            c.pixel[1] = c.pixel[0];
-            c.type[0] = key;
-            c.pixel[0] = ToPixel(CellColor(i, m, x, y));
+            c.type[1][i] = c.type[0][i];
+            c.pixel[1][i] = c.pixel[0][i];
+            c.type[0][i] = key;
+            c.pixel[0][i] = ToPixel(CellColor(i, m, x, y));
         }
-        pixels[i] = c.pixel[0];
+        pixels[i] = c.pixel[0][i];
         return;
     }
     const Rgba color = CellColor(i, m, x, y);
     if (colors) colors[i] = color;
     if (pixels) pixels[i] = ToPixel(color);
+}
+
+// Without tests that depend on a cell's contents: an emptied cell shows the
+// background, a cell of an unchanging-colour material the pixel kept for it
+// when there is one (the key of the material's kept pixels, quickKey_, matches
+// no entry otherwise), and an occupied cell's mark is cleared. Empty and
+// filled cells follow each other at random, so this picks by masks.
+uint32_t ParticleWorld::DrawKept16(const CellPaint& paint, size_t base, uint32_t changed) {
+    const uint8_t* const types = particles.types() + base;
+    uint8_t* const marks = particles.marks() + base;
+    const uint8_t* const kept0 = kept_.type[0].data() + base;
+    const uint8_t* const kept1 = kept_.type[1].data() + base;
+    const Rgba8* const pixel0 = kept_.pixel[0].data() + base;
+    const Rgba8* const pixel1 = kept_.pixel[1].data() + base;
+    Rgba8* const pixels = paint.pixels + base;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i type = _mm_loadu_si128(reinterpret_cast<const __m128i*>(types));
+    __m128i want;
+    if (keptIsType_) {
+        // type + 1, and 1 (no entry's key) for type 255, whose + 1 wraps to an unused entry's 0.
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i last = _mm_cmpeq_epi8(type, _mm_set1_epi8(-1));
+        want = _mm_or_si128(_mm_and_si128(last, one), _mm_andnot_si128(last, _mm_add_epi8(type, one)));
+    } else {
+        // Packed in registers: bytes stored one by one and read as a vector would wait for the stores.
+        uint64_t half[2] = {0, 0};
+        for (int k = 0; k < 16; ++k) half[k >> 3] |= uint64_t{quickKey_[types[k]]} << (8 * (k & 7));
+        want = _mm_set_epi64x(static_cast<long long>(half[1]), static_cast<long long>(half[0]));
+    }
+    const __m128i air = _mm_cmpeq_epi8(type, zero);
+    const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept0)), want);
+    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept1)), want);
+    const uint32_t usable =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(air, _mm_or_si128(first, second)))) & changed;
+    if (usable == 0) return changed;
+    // The usable lanes as bytes of 0xff: each byte tests its own bit of the mask.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i lanes = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(usable & 0xff)),
+                                             _mm_set1_epi8(static_cast<char>(usable >> 8)));
+    const __m128i on = _mm_cmpeq_epi8(_mm_and_si128(lanes, bit), bit);
+    __m128i* const markOut = reinterpret_cast<__m128i*>(marks);
+    _mm_storeu_si128(markOut, _mm_andnot_si128(_mm_andnot_si128(air, on), _mm_loadu_si128(markOut)));
+    uint32_t background;
+    std::memcpy(&background, &paint.backgroundPixel, 4);
+    const __m128i back = _mm_set1_epi32(static_cast<int>(background));
+    for (int q = 0; q < 4; ++q) {
+        // Bytes 4q .. 4q + 3 of each mask, widened to one 32-bit lane per cell.
+        const auto widen = [q](__m128i m) {
+            const __m128i half = q < 2 ? _mm_unpacklo_epi8(m, m) : _mm_unpackhi_epi8(m, m);
+            return (q & 1) == 0 ? _mm_unpacklo_epi16(half, half) : _mm_unpackhi_epi16(half, half);
+        };
+        const __m128i useFirst = widen(first), useAir = widen(air), write = widen(on);
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel0 + 4 * q));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel1 + 4 * q));
+        __m128i* const out = reinterpret_cast<__m128i*>(pixels + 4 * q);
+        __m128i pixel = _mm_or_si128(_mm_and_si128(useFirst, p0), _mm_andnot_si128(useFirst, p1));
+        pixel = _mm_or_si128(_mm_and_si128(useAir, back), _mm_andnot_si128(useAir, pixel));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(write, pixel), _mm_andnot_si128(write, _mm_loadu_si128(out))));
+    }
+    return changed & ~usable;
+#else
+    uint32_t left = 0;
+    for (int k = 0; k < 16; ++k) {
+        if (!((changed >> k) & 1u)) continue;
+        const uint8_t key = quickKey_[types[k]];
+        const bool isAir = types[k] == 0, first = kept0[k] == key;
+        if (!isAir && !first && kept1[k] != key) {
+            left |= 1u << k;
+            continue;
+        }
+        if (!isAir) marks[k] = 0;
+        pixels[k] = isAir ? paint.backgroundPixel : (first ? pixel0[k] : pixel1[k]);
+    }
+    return left;
+#endif
 }
 
 void ParticleWorld::DrawParticles() {
@@ -1576,24 +1652,21 @@ void ParticleWorld::DrawParticles() {
         // materials' (after the debug view, or with no image to keep it).
         const bool touched = particles.TakeTouched();
         if (LooksChanged() || !drawnValid_ || !direct || !(background == drawnBackground_) ||
-            colorCache_.size() != cells) {
+            kept_.size() != cells) {
             particles.MarkAllChanged();
-            colorCache_.assign(cells, ColorCache{});
+            kept_.Reset(cells);
             drawnBackground_ = background;
             drawnValid_ = true;
         } else if (touched) {
             // Cells edited field by field may have a new colour key: the kept
             // colours are forgotten (the edited cells are flagged already).
-            colorCache_.assign(cells, ColorCache{});
+            kept_.Reset(cells);
         }
         uint64_t* const changed = particles.changed();
-        ColorCache* const cache = colorCache_.data();
         const Rgba8 backgroundPixel = ToPixel(background);
         const bool airStatic = !air->texture;
         const bool quickCells = pixels && !colors && airStatic;
         const CellPaint paint{colors, pixels, background, backgroundPixel, airStatic};
-        uint32_t backgroundBits;
-        std::memcpy(&backgroundBits, &backgroundPixel, 4);
         // Every cell before a chunk has been visited, so skipping a sleeping chunk
         // (its pixels keep their last colours, and its changed cells wait for it
         // to wake) always starts at its first column.
@@ -1630,32 +1703,23 @@ void ParticleWorld::DrawParticles() {
                     else
                         changed[word] &= ~bits;
                     if (quickCells) {
-                        // Without tests that depend on the cell's contents: an
-                        // emptied cell shows the background, a cell of an
-                        // unchanging-colour material the kept pixel when there is
-                        // one. Empty and filled cells follow each other at random,
-                        // so this path picks by index and mask rather than branches.
-                        do {
-                            const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));
-                            bits &= bits - 1;
-                            const uint8_t type = types[i];
-                            const ColorCache& c = cache[i];
-                            const uint8_t key = quickKey_[type];  // 1 (matches no entry) when not kept
-                            const uint32_t first = c.type[0] == key;
-                            const uint32_t isAir = type == 0;
-                            // Summed, not or-ed: the compiler would test one after the other.
-                            const uint32_t usable = first + static_cast<uint32_t>(c.type[1] == key) + isAir;
-                            if (__builtin_expect(usable != 0, 1)) {
-                                marks[i] &= static_cast<uint8_t>(isAir);  // an occupied cell's mark is cleared
-                                uint32_t kept;
-                                std::memcpy(&kept, &c.pixel[1 - first], 4);
-                                const uint32_t useAir = 0u - isAir;
-                                const uint32_t pixel = (kept & ~useAir) | (backgroundBits & useAir);
-                                std::memcpy(static_cast<void*>(&pixels[i]), &pixel, 4);
-                                continue;
+                        // 16 cells at a time where the 16 lie in this row (the
+                        // rows of other items are drawn at the same time); the
+                        // cells whose colour is neither the background nor kept
+                        // are drawn one by one.
+                        for (size_t block = 0; block < 64 && bits != 0; block += 16) {
+                            uint32_t part = static_cast<uint32_t>(bits >> block) & 0xffffu;
+                            if (part == 0) continue;
+                            const size_t base = wordStart + block;
+                            if (base >= rowStart && base + 16 <= rowStart + static_cast<size_t>(width))
+                                part = DrawKept16(paint, base, part);
+                            while (part != 0) {
+                                const size_t i = base + static_cast<size_t>(__builtin_ctz(part));
+                                part &= part - 1;
+                                DrawCell(paint, i, static_cast<int>(i - rowStart), y);
                             }
-                            DrawCell(paint, i, static_cast<int>(i - rowStart), y);
-                        } while (bits != 0);
+                            bits &= ~(uint64_t{0xffff} << block);
+                        }
                     } else {
                         do {
                             const size_t i = wordStart + static_cast<size_t>(__builtin_ctzll(bits));

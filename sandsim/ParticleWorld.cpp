@@ -106,7 +106,7 @@ bool ParticleWorld::Setup() {
     texture->name = worldName;
     texture->filterMode = textureFilter;
     if (writeParticleColors) particleColors.assign(particles.size(), Rgba::Clear());
-    colorCache_.assign(particles.size(), ColorCache{});
+    kept_.Reset(particles.size());
 
     return runnable_;
 }
@@ -240,6 +240,8 @@ void ParticleWorld::RefreshMaterialTable() {
     std::fill(std::begin(quickKey_), std::end(quickKey_), uint8_t{1});
     for (size_t t = 1; t <= n && t < 255; ++t)
         if (drawKind_[t] == kDrawKept) quickKey_[t] = static_cast<uint8_t>(t + 1);
+    keptIsType_ = std::find(std::begin(drawKind_) + 1, std::begin(drawKind_) + 255, kDrawKeptUnlessFresh) ==
+                  std::begin(drawKind_) + 255;
     // Unregistered types (read as air) take the general path.
     std::fill(std::begin(hot_) + n + 1, std::end(hot_), static_cast<uint8_t>(hot_[0] & ~kSimple));
 }

@@ -379,15 +379,27 @@ private:
         bool airStatic;
     };
     void DrawCell(const CellPaint& paint, size_t i, int x, int y);
+    // The changed cells of [base, base + 16) (bit k: cell base + k), in one
+    // row, whose pixel is the background or kept: drawn; returns the others.
+    uint32_t DrawKept16(const CellPaint& paint, size_t base, uint32_t changed);
     // Per cell, the pixels of the last two materials with an unchanging colour
     // (untextured, immortal, not fresh) drawn there, with their types + 1 (0:
     // none), the newer first. A cell that empties and fills again with one of
     // them, as cells of falling and flowing bodies do all the time, costs no colour.
-    struct ColorCache {
-        uint8_t type[2];
-        Rgba8 pixel[2];
+    // Stored as planes (type + 1 and pixel of each of the two entries), so the
+    // drawing can read them 16 cells at a time.
+    struct KeptColors {
+        std::vector<uint8_t> type[2];
+        std::vector<Rgba8> pixel[2];
+        size_t size() const { return type[0].size(); }
+        void Reset(size_t cells) {
+            for (int k = 0; k < 2; ++k) {
+                type[k].assign(cells, 0);
+                pixel[k].assign(cells, Rgba8{});
+            }
+        }
     };
-    std::vector<ColorCache> colorCache_;
+    KeptColors kept_;
     bool staticColor_[256] = {};
     // How the drawing may use the kept pixels of a material's cells.
     enum : uint8_t { kDrawEach = 0, kDrawKept = 1, kDrawKeptUnlessFresh = 2 };
@@ -395,6 +407,10 @@ private:
     // The key of a material's kept pixels for the drawing's quick path: type + 1
     // for kDrawKept, else 1, which no kept entry holds (air is never kept).
     uint8_t quickKey_[256] = {};
+    // No type but 255 has kept pixels that it may not show (a fresh tint): a
+    // kept entry whose key is a cell's type + 1 then gives the cell's pixel,
+    // so the quick path needs no look-up by type.
+    bool keptIsType_ = false;
     Rgba drawnBackground_;
     bool drawnValid_ = false;
 };

@@ -181,20 +181,35 @@ TEST_F(Drawing, AirImageShowsThroughEmptyCells) {
 
 TEST_F(Drawing, BufferAndImageMatchTheColourRuleAfterABusyWorld) {
     // Falling, flowing, burning, growing and dying material for a while: every
-    // pixel that is redrawn (or skipped as unchanged) must equal the colour rule.
-    ParticleLogic& g = MakeWorld(100, 100, 20, 20);
-    FillRandom(g, 0.5f, {{kSand, 3}, {kWater, 3}, {kSolid, 2}, {kFire, 1}, {kSmoke, 1}, {kCorruption, 0.2f}});
-    for (int i = 0; i < 60; ++i) g.ParticlePhysicsStep();
-    g.backGroundColor = Rgba(0.9f, 0.9f, 1, 1);
-    for (int i = 0; i < 5; ++i) g.ParticlePhysicsStep();
-    WakeAllChunks();
-    g.DrawParticles();
-    for (int y = 0; y < g.simHeight; ++y)
-        for (int x = 0; x < g.simWidth; ++x) {
-            ASSERT_EQ(ColorAt(x, y), Expected(x, y)) << x << "," << y;
-            ASSERT_EQ(g.texture->GetPixel32(x, y), Rgba8::From(ColorAt(x, y))) << x << "," << y;
-            ASSERT_FALSE(Cell(x, y).type != 0 && Cell(x, y).hasBeenUpdated) << x << "," << y;
-        }
+    // pixel that is redrawn (or skipped as unchanged) must equal the colour
+    // rule. With the float buffer every cell is coloured one by one; with the
+    // image alone the kept pixels are used 16 cells at a time, with or without
+    // a material (corruption) whose kept pixels give way to a fresh tint.
+    struct Case {
+        const char* name;
+        bool floatColors;
+        bool corruption;
+    };
+    for (const Case& c : {Case{"float buffer", true, true}, Case{"image, corruption", false, true},
+                          Case{"image, no corruption", false, false}}) {
+        ParticleLogic& g = MakeWorld(100, 100, 20, 20);
+        g.writeParticleColors = c.floatColors;
+        FillRandom(g, 0.5f, {{kSand, 3}, {kWater, 3}, {kSolid, 2}, {kFire, 1}, {kSmoke, 1},
+                             {kCorruption, c.corruption ? 0.2f : 0.0f}});
+        for (int i = 0; i < 60; ++i) g.ParticlePhysicsStep();
+        g.backGroundColor = Rgba(0.9f, 0.9f, 1, 1);
+        for (int i = 0; i < 5; ++i) g.ParticlePhysicsStep();
+        WakeAllChunks();
+        g.DrawParticles();
+        for (int y = 0; y < g.simHeight; ++y)
+            for (int x = 0; x < g.simWidth; ++x) {
+                if (c.floatColors) {
+                    ASSERT_EQ(ColorAt(x, y), Expected(x, y)) << c.name << " " << x << "," << y;
+                }
+                ASSERT_EQ(g.texture->GetPixel32(x, y), Rgba8::From(Expected(x, y))) << c.name << " " << x << "," << y;
+                ASSERT_FALSE(Cell(x, y).type != 0 && Cell(x, y).hasBeenUpdated) << c.name << " " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

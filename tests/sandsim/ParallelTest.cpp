@@ -128,7 +128,9 @@ TEST(ParallelMode, AWorldThatCannotStepStaysExact) {
 // under it had fallen would stall at the seams: 13.6.)
 double MeanFall(Materials& m, uint32_t seed, bool parallel) {
     auto w = Make(m, 100, 200, seed);
-    if (parallel) EXPECT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(2), seed));
+    if (parallel) {
+        EXPECT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(2), seed));
+    }
     for (int y = 30; y < 170; ++y)
         for (int x = 5; x < 45; ++x) w->CreateParticle(kSand, x, y);
     for (int i = 0; i < 20; ++i) w->ParticlePhysicsStep();
