@@ -13,6 +13,8 @@ public:
     void Update() override { ++updates; }
 };
 
+class OtherSceneManager : public kit::SingleInstance<OtherSceneManager> {};
+
 class Service : public kit::SingleInstance<Service, kit::Lifetime::Persistent> {
 public:
     bool woke = false;
@@ -33,9 +35,36 @@ TEST_F(SingleInstanceTest, ASceneManagersSecondIsReportedOnceStaysAliveAndIsNeve
     EXPECT_EQ(log->Count(kSecondInstance), 1);
     Frames(2);
     EXPECT_EQ(second->updates, 2);
+    // Each class has its own registration.
+    auto* other = GameObject::Create("other")->AddComponent<OtherSceneManager>();
+    EXPECT_EQ(OtherSceneManager::Instance(), other);
+    EXPECT_EQ(log->Count(kSecondInstance), 1);
     Destroy(first->gameObject());
     Frames(1);
     EXPECT_FALSE(SceneManager::IsInitialized()) << "the unregistered second does not take over";
+}
+
+TEST_F(SingleInstanceTest, DestroyingASceneManagersSecondChangesNothingAndALaterOneRegistersOnceTheFirstIsGone) {
+    auto* first = GameObject::Create("first")->AddComponent<SceneManager>();
+    auto* second = GameObject::Create("second")->AddComponent<SceneManager>();
+    Destroy(second->gameObject());
+    Frames(1);
+    EXPECT_EQ(SceneManager::Instance(), first);
+    Destroy(first->gameObject());
+    Frames(1);
+    EXPECT_FALSE(SceneManager::IsInitialized());
+    auto* third = GameObject::Create("third")->AddComponent<SceneManager>();
+    EXPECT_EQ(SceneManager::Instance(), third);
+}
+
+TEST_F(SingleInstanceTest, ANewScenesManagerRegistersOnceTheOldSceneIsGone) {
+    engine->AddScene("L1", [](SceneBuild&) { GameObject::Create("gm")->AddComponent<SceneManager>(); });
+    engine->AddScene("L2", [](SceneBuild&) { GameObject::Create("gm2")->AddComponent<SceneManager>(); });
+    engine->LoadScene("L1");
+    engine->LoadScene("L2");
+    ASSERT_TRUE(SceneManager::IsInitialized());
+    EXPECT_EQ(SceneManager::Instance()->gameObject()->name, "gm2");
+    EXPECT_EQ(log->Count(kSecondInstance), 0);
 }
 
 TEST_F(SingleInstanceTest, AServiceOutlivesItsSceneAndALaterLoadsCopyRemovesItsObject) {
