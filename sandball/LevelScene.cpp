@@ -26,6 +26,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/UiBuilder.h"
+#include "gamekit/Panels.h"
 #include "sandball/Balls.h"
 #include "sandball/Cutter.h"
 #include "sandball/GameManager.h"
@@ -435,15 +436,16 @@ std::shared_ptr<AnimatorController> PopupController() {
 }
 
 ui::Image* ResultCard(GameObject* panel, const char* name, Rgba band, const char* title) {
-    ui::Image* card = ui::CreateCard(panel, name, {880, 1100});
-    card->rect().Place({0.5f, 0.5f}, {0, 0}, {880, 1100});
-    ui::Image* head = ui::CreateImage(card->gameObject(), "Band", band, Theme::radius);
-    head->raycastTarget = false;
-    head->rect().Place({0.5f, 1}, {0, 0}, {880, 230});
-    ui::Text* t = ui::Label(head->gameObject(), "Title", title, 96, Rgba::White(), {0.5f, 0.5f},
-                            {0, 0}, {840, 140});
-    t->shadow = true;
-    return card;
+    return kit::ResultCard(panel, {.name = name,
+                                   .size = {880, 1100},
+                                   .band = band,
+                                   .bandHeight = 230,
+                                   .title = title,
+                                   .titleSize = 96,
+                                   .titleColor = Rgba::White(),
+                                   .titleAnchor = {0.5f, 0.5f},
+                                   .titleBox = {840, 140},
+                                   .titleShadow = true});
 }
 
 ui::Button* CardButton(GameObject* parent, const char* name, const std::string& label, ui::ButtonStyle style,
@@ -462,9 +464,10 @@ ui::Button* CardButton(GameObject* parent, const char* name, const std::string& 
 
 void BuildResultPanels(UIManager* uim) {
     GameObject* canvas = Canvas("ResultCanvas", 20);
-    GameObject* panel = ui::CreateUiObject(canvas, "ResultPanel");
-    ui::Image* backdrop = ui::CreatePanel(panel, "Backdrop", Theme::backdrop);
-    backdrop->gameObject()->AddComponent<ui::CanvasGroup>();
+    GameObject* panel = kit::ResultPanel(
+        canvas, {.name = "ResultPanel", .shade = Theme::backdrop, .shadeName = "Backdrop"});
+    GameObject* backdrop = panel->FindChild("Backdrop");
+    backdrop->AddComponent<ui::CanvasGroup>();
 
     ui::Image* win = ResultCard(panel, "WinCard", Theme::success, "AWESOME!");
     GameObject* w = win->gameObject();
@@ -481,9 +484,8 @@ void BuildResultPanels(UIManager* uim) {
     points->alignment = ui::TextAnchor::MiddleLeft;
     // Home beside the card's main button: the way out without another level.
     auto homeButton = [uim](GameObject* card) {
-        ui::Button* b = ui::CreateIconButton(card, "HomeButton", Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Home, 128)),
-                                             ui::ButtonStyle::Secondary, 170);
-        b->rect().Place({0.5f, 0}, {-255, 230}, {170, 170});
+        ui::Button* b =
+            kit::HomeButton(card, {.anchor = {0.5f, 0}, .offset = {-255, 230}, .size = 170});
         ClickSound(b);
         b->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
     };
@@ -512,7 +514,7 @@ void BuildResultPanels(UIManager* uim) {
                                            {600, 150}, Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
     coinsForVideo->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.WatchForCoins(); }));
     lost->gameObject()->SetActive(false);
-    backdrop->gameObject()->SetActive(false);
+    backdrop->SetActive(false);
 
     auto* anim = panel->AddComponent<Animator>();
     anim->controller = PopupController();
@@ -1052,14 +1054,17 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     // On a landscape screen the sides have room: the buttons stand in columns
     // beside the level (the sound button under restart) and no band is needed.
     const bool wide = Screen::width() > Screen::height();
-    ui::Image* bar = ui::CreateImage(canvas, "TopBar", Rgba::White());
-    bar->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(Theme::primary, Theme::primaryDark));
-    bar->shadowSize = 18;
-    bar->shadowOffset = {0, -6};
-    bar->raycastTarget = false;
-    bar->rect().Place({0.5f, 1}, {0, 0}, {4000, -row2 + touch + 16});
-    ui::Button* home = IconButton(canvas, "HomeButton", Shapes::IconKind::Home, ui::ButtonStyle::Secondary, {0, 1},
-                                  {30, row1}, touch);
+    // The camera's fit sets the bar's width and height again (LevelCamera).
+    ui::Image* bar = kit::TopBar(
+        canvas,
+        {.picture = Shapes::SpriteOf(Shapes::VerticalGradient(Theme::primary, Theme::primaryDark)),
+         .height = -row2 + touch + 16 - ui::kBannerRoom,
+         .width = 4000,
+         .shadow = 18,
+         .shadowOffset = {0, -6},
+         .blocksTouches = false});
+    ui::Button* home = kit::HomeButton(canvas, {.offset = {30, row1}, .size = touch});
+    ClickSound(home);
     home->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
     ui::Text* levelLabel = Pill(canvas, "LevelLabel", {0.5f, 1}, {0, row1 - (touch - 110) / 2}, {330, 110}, nullptr, {});
     levelLabel->alignment = ui::TextAnchor::MiddleCenter;
