@@ -139,9 +139,11 @@ build_libpng1_6() {
 }
 
 build_freetype() {
-  # Our zlib (FreeType's bundled copy would clash with it at link time).
+  # Our zlib (FreeType's bundled copy would clash with it at link time). Only the
+  # modules a TrueType font needs (web/freetype/ftmodule-game.h): 75 KB less brotli.
   cmake_dep freetype freetype -- -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix"
+    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
+    -DCMAKE_C_FLAGS="-pthread -I$root/web/freetype '-DFT_CONFIG_MODULES_H=<ftmodule-game.h>'"
   sed -i 's/^Requires.private: *zlib/Requires: zlib/' "$prefix/lib/pkgconfig/freetype2.pc"
 }
 
@@ -199,14 +201,23 @@ build_voro__() {
 }
 
 # SQLite: the amalgamation is made from Debian's tree with host tools, then compiled.
+# It only keeps preferences and the analytics queue (a few small statements, cold
+# code), so it is built for size and without the parts the game never calls (JSON
+# and UTF-16 functions, tracing, EXPLAIN, shared cache, ...): 80 KB less brotli.
+# The library is put in place whole (a build that links meanwhile sees old or new).
 build_sqlite3() {
   local b="$deps/build/sqlite3"
   rm -rf "$b" && mkdir -p "$b"
   { (cd "$b" && "$deps/src/sqlite3/configure" --disable-tcl >/dev/null && make sqlite3.c) \
-    && emcc $flags -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=0 \
-         -DHAVE_USLEEP=1 -c "$b/sqlite3.c" -o "$b/sqlite3.o" \
-    && emar rcs "$prefix/lib/libsqlite3.a" "$b/sqlite3.o" \
-    && cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$prefix/include/"; } >"$b.log" 2>&1 \
+    && emcc -Oz -pthread -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=0 \
+         -DHAVE_USLEEP=1 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+         -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_JSON \
+         -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_UTF16 -DSQLITE_DQS=0 \
+         -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_INTROSPECTION_PRAGMAS \
+         -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_UNTESTABLE -c "$b/sqlite3.c" -o "$b/sqlite3.o" \
+    && emar rcs "$b/libsqlite3.a" "$b/sqlite3.o" \
+    && cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$prefix/include/" \
+    && mv -f "$b/libsqlite3.a" "$prefix/lib/libsqlite3.a"; } >"$b.log" 2>&1 \
     || { tail -n 30 "$b.log"; say "building sqlite3 failed ($b.log)"; exit 1; }
   mkdir -p "$prefix/lib/pkgconfig"
   cat > "$prefix/lib/pkgconfig/sqlite3.pc" <<EOF
@@ -223,24 +234,36 @@ build_nlohmann_json3() {
   cmake_dep nlohmann-json nlohmann-json3 -- -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
+# A package's build recipe changes its number here, so a cache built by the old one
+# builds that package again (the others stay). Unlisted: 1 (an empty stamp).
+declare -A recipe=([sqlite3]=2 [freetype]=2)
+stamp() { echo "${recipe[$1]:-1}"; }
+built() {
+  [ -f "$prefix/.built-$1" ] || return 1
+  local have; have="$(cat "$prefix/.built-$1")"
+  [ "${have:-1}" = "$(stamp "$1")" ]
+}
+
 build_one() {
   local pkg="$1" t=$SECONDS
-  [ -f "$prefix/.built-$pkg" ] && return 0
+  built "$pkg" && return 0
   fetch_source "$pkg"
   say "building $pkg"
   "build_${pkg//[-.+]/_}"
-  touch "$prefix/.built-$pkg"
+  stamp "$pkg" > "$prefix/.built-$pkg"
   say "built $pkg in $((SECONDS - t)) s"
 }
 
 # Two chains side by side: SDL2's configure runs on one core for minutes, so the
 # physics and storage libraries build meanwhile. Each chain keeps its own order.
 build_deps() {
-  [ -f "$deps/.done" ] && return 0
+  local pkg current=1
+  for pkg in "${src_packages[@]}"; do built "$pkg" || current=0; done
+  [ -f "$deps/.done" ] && [ "$current" = 1 ] && return 0
   mkdir -p "$deps/src" "$deps/build" "$prefix/lib" "$prefix/include"
-  local start=$SECONDS pkg
+  local start=$SECONDS
   for pkg in "${src_packages[@]}"; do
-    [ -f "$prefix/.built-$pkg" ] || { add_source_lists; break; }
+    [ -f "$deps/src/$pkg/.unpacked" ] || { add_source_lists; break; }
   done
   (for pkg in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer; do build_one "$pkg"; done) &
   local sdl=$!
@@ -251,7 +274,7 @@ build_deps() {
   wait "$other" || failed=1
   [ "$failed" = 0 ] || { say "a dependency failed to build (see above)"; exit 1; }
   for pkg in "${src_packages[@]}"; do
-    [ -f "$prefix/.built-$pkg" ] || { say "$pkg was not built"; exit 1; }
+    built "$pkg" || { say "$pkg was not built"; exit 1; }
   done
   touch "$deps/.done"
   say "dependencies built in $((SECONDS - start)) s into $prefix"
