@@ -7,13 +7,13 @@
 //                     [--viewport NAME]... [--stroke-seconds S]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodePng, colourStats, changedShare } from './png.mjs';
 import { FRAME_PROBE } from './probe.mjs';
+import { freePort } from './lib.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -24,10 +24,10 @@ const root = path.resolve(here, '..', '..');
 const ALLOWED_ERRORS = [];
 
 const VIEWPORTS = [
-  // A 1080x2340 phone: the sandbox world the speed target is about. The smaller
-  // one (faster to draw in software) also opens each of the other games.
+  // A 1080x2340 phone: the sandbox world the speed target is about. The other
+  // games are opened and played at 540x960 by games.mjs.
   { name: 'phone-360x780@3', width: 360, height: 780, scale: 3, measure: true },
-  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true, tour: true },
+  { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true },
   // Figures only (--viewport phone-390x844@3).
   { name: 'phone-390x844@3', width: 390, height: 844, scale: 3, measure: true, byDefault: false },
 ];
@@ -75,17 +75,6 @@ function findChromium() {
     }
   }
   throw new Error("chromium not found on PATH; install Debian's chromium (apt-get install chromium) or set CHROMIUM");
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
 }
 
 // ------------------------------------------------------------------ server
@@ -584,50 +573,6 @@ async function runViewport(browser, server, vp, opts, report) {
     if (await Hooks.findUi(page, 'QuitPanel')) throw new Error('a quit question showed in a page');
     return 'closed the settings, mode selection -> main menu; 0 on the main menu';
   });
-
-  if (vp.tour) {
-    // The other four games, each from a fresh start: reload, PLAY, its card.
-    const games = [
-      { card: 'LoaderCard', what: 'sand ball' },
-      { card: 'CharacterSelectionKosmarSmashCard', what: 'planet smash' },
-      { card: 'StackBallCard', what: 'stack ball' },
-      { card: 'Area0Button', what: 'city smash (downtown)' },
-    ];
-    for (const g of games) {
-      await step(`${g.what} opens from mode selection and takes touches`, async () => {
-        await load('reload');
-        await waitForScreen(page, 'MainMenu');
-        await finger.tap(await waitForUi(page, 'PlayButton'));
-        await waitForScreen(page, 'ModeSelection', 20000);
-        await finger.tap(await waitForUi(page, g.card));
-        // (Sand ball's "Loader" scene only passes on to its level.)
-        const scene = await waitFor(`a game scene after tapping ${g.card}`, 20000, async () => {
-          const s = await Hooks.sceneName(page);
-          return { ok: s !== 'ModeSelection' && s !== '' && s !== 'Loader', value: s, detail: JSON.stringify(s) };
-        });
-        await waitForScreen(page, scene, 20000);
-        const ad = await closeAdIfShown(page, finger);
-        await sleep(500);
-        // A tap, then a short drag, in the middle of the play area.
-        await finger.tap({ x: vp.width * 0.5, y: vp.height * 0.55 });
-        await sleep(300);
-        await finger.down(vp.width * 0.3, vp.height * 0.5);
-        for (let i = 1; i <= 12; ++i) {
-          await finger.move(vp.width * (0.3 + 0.4 * i / 12), vp.height * (0.5 + 0.1 * i / 12));
-          await sleep(30);
-        }
-        await finger.up();
-        await sleep(1000);
-        const img = await screenshot(g.card.replace(/Button|Card/, '').toLowerCase());
-        const st = colourStats(img);
-        if (st.distinct < 24 || st.topShare > 0.85) {
-          throw new Error(`${scene} looks blank: ${st.distinct} distinct colours, the commonest covers ${(st.topShare * 100).toFixed(1)} % (${lastShot})`);
-        }
-        const now = await Hooks.sceneName(page);
-        return `${ad ? `${ad}; ` : ''}scene ${scene}${now !== scene ? ` (now ${now})` : ''}, ${st.distinct} distinct colours`;
-      });
-    }
-  }
 
   // Not skipped by earlier failures: errors are what explains them.
   stepNo++;
