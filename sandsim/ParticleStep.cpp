@@ -1212,13 +1212,15 @@ void ParticleWorld::PlanGroups() {
     o.before.assign(count, 0);
     o.after.assign(count, {});
     o.waiting.assign(count, 0);
-    o.ready.clear();
-    o.ready.reserve(count);
+    o.column.resize(count);
+    o.columns = groupCols;
+    o.ready.clear();  // made for the pool's threads by the first step
     const auto rank = [](int gx, int gy) { return gy * 2 + (gx & 1); };  // differs for any two neighbours
     for (int gy = 0; gy < groupRows; ++gy)
         for (int gx = 0; gx < groupCols; ++gx) {
             const size_t g = static_cast<size_t>(gy) * groupCols + gx;
             o.origin[g] = static_cast<uint32_t>(gx * 2) | static_cast<uint32_t>(gy * 2) << 16;
+            o.column[g] = static_cast<uint16_t>(gx);
             o.after[g].fill(GroupOrder::kNone);
             int later = 0;
             for (int dy = -1; dy <= 1; ++dy)
@@ -1233,56 +1235,77 @@ void ParticleWorld::PlanGroups() {
         }
 }
 
-// Groups run as soon as the neighbours before them are done, the lowest
-// number first (so one thread goes row of groups by row of groups). Two groups
-// that are not neighbours touch no common cell or flag (a group's particles
-// reach only the ring of chunks around it), and two neighbours always run in
-// the same order, so the world is the same for any number of threads; there
-// are no barriers between passes, the threads work on neighbouring groups,
-// whose cells are still in the caches, and a thread that is held up delays only
-// the groups that wait for its group.
+// Groups run as soon as the neighbours before them are done. Two groups that
+// are not neighbours touch no common cell or flag (a group's particles reach
+// only the ring of chunks around it), and two neighbours always run in the same
+// order, so the world is the same for any number of threads. There are no
+// barriers between passes, and a thread that is held up delays only the groups
+// that wait for its group. Each thread has a strip of columns of groups and
+// takes its lowest ready group (so it goes up its strip row of groups by row of
+// groups, over cells its own cache holds), else the lowest ready one of any
+// strip. Threads side by side on groups two apart slowed each other down by
+// half (measured with two threads at 2000 x 2000).
 void ParticleWorld::ParallelScan() {
     GroupOrder& o = order_;
+    const int strips = std::max(1, std::min(pool_->threads(), o.columns));
     {
         std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.ready.size() != static_cast<size_t>(strips)) {
+            o.ready.assign(static_cast<size_t>(strips), {});
+            for (std::vector<uint32_t>& heap : o.ready) heap.reserve(o.before.size());
+        }
         std::copy(o.before.begin(), o.before.end(), o.waiting.begin());
-        o.ready.clear();
+        size_t ready = 0;
+        for (std::vector<uint32_t>& heap : o.ready) heap.clear();
         for (size_t g = 0; g < o.before.size(); ++g)
-            if (o.before[g] == 0) o.ready.push_back(static_cast<uint32_t>(g));
-        std::make_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
-        o.readyCount.store(o.ready.size(), std::memory_order_relaxed);
+            if (o.before[g] == 0) {
+                o.ready[static_cast<size_t>(o.column[g] * strips / o.columns)].push_back(static_cast<uint32_t>(g));
+                ++ready;
+            }
+        for (std::vector<uint32_t>& heap : o.ready) std::make_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
+        o.readyCount.store(ready, std::memory_order_relaxed);
         o.unfinished.store(o.before.size(), std::memory_order_relaxed);
     }
-    auto run = [this](int) { RunGroups(); };
+    auto run = [this, strips](int item) { RunGroups(item % strips); };
     pool_->For(pool_->threads(), run);
     MergeThreadChanges();
 }
 
-// One thread's share of the scan: takes the lowest ready group, runs it, frees
-// the neighbours that waited for it, until every group is done.
-void ParticleWorld::RunGroups() {
+// One thread's share of the scan: takes a ready group (its strip's lowest,
+// else the lowest of all), runs it, frees the neighbours that waited for it,
+// until every group is done.
+void ParticleWorld::RunGroups(int strip) {
     GroupOrder& o = order_;
+    const int strips = static_cast<int>(o.ready.size());
     uint32_t done = GroupOrder::kNone;
     for (;;) {
         uint32_t next = GroupOrder::kNone;
         {
             std::lock_guard<std::mutex> lock(o.mutex);
+            size_t ready = o.readyCount.load(std::memory_order_relaxed);
             if (done != GroupOrder::kNone) {
                 for (uint32_t later : o.after[done]) {
                     if (later == GroupOrder::kNone) break;
                     if (--o.waiting[later] == 0) {
-                        o.ready.push_back(later);
-                        std::push_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
+                        std::vector<uint32_t>& heap = o.ready[static_cast<size_t>(o.column[later] * strips / o.columns)];
+                        heap.push_back(later);
+                        std::push_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
+                        ++ready;
                     }
                 }
                 o.unfinished.fetch_sub(1, std::memory_order_relaxed);
             }
-            if (!o.ready.empty()) {
-                std::pop_heap(o.ready.begin(), o.ready.end(), std::greater<uint32_t>());
-                next = o.ready.back();
-                o.ready.pop_back();
+            std::vector<uint32_t>* from = &o.ready[static_cast<size_t>(strip)];
+            if (from->empty())
+                for (std::vector<uint32_t>& heap : o.ready)
+                    if (!heap.empty() && (from->empty() || heap.front() < from->front())) from = &heap;
+            if (!from->empty()) {
+                std::pop_heap(from->begin(), from->end(), std::greater<uint32_t>());
+                next = from->back();
+                from->pop_back();
+                --ready;
             }
-            o.readyCount.store(o.ready.size(), std::memory_order_relaxed);
+            o.readyCount.store(ready, std::memory_order_relaxed);
         }
         done = next;
         if (next != GroupOrder::kNone) {

@@ -265,11 +265,14 @@ private:
         std::vector<uint32_t> origin;  // the group's first chunk: column | row << 16
         std::vector<uint8_t> before;   // neighbours it waits for
         std::vector<std::array<uint32_t, 8>> after;  // neighbours that wait for it (kNone pads)
+        std::vector<uint16_t> column;  // the group's column of groups
+        int columns = 1;
         // During the scan, under `mutex`: the neighbours each group still waits
-        // for and the groups free to run (a heap, lowest number on top). The
-        // counts are also read without the lock by threads that wait.
+        // for and the groups free to run, a heap per strip of columns (lowest
+        // number on top), one strip per thread. The counts are also read
+        // without the lock by threads that wait.
         std::vector<uint8_t> waiting;
-        std::vector<uint32_t> ready;
+        std::vector<std::vector<uint32_t>> ready;
         std::mutex mutex;
         std::atomic<size_t> readyCount{0};
         std::atomic<size_t> unfinished{0};
@@ -280,7 +283,7 @@ private:
     template <bool Extras>
     void ExactScanOf();
     void ParallelScan();
-    void RunGroups();
+    void RunGroups(int strip);
     void StepGroup(uint32_t group);
     void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& simple);
     bool warnedStepTime_ = false;
