@@ -1199,11 +1199,16 @@ void ParticleWorld::UseExact() {
 
 // The group (gx, gy) covers chunk columns 2gx, 2gx + 1 of chunk rows 2gy,
 // 2gy + 1. Of two neighbouring groups (one of the eight around) the lower one
-// goes first, and in one row of groups the even one: so the row below a group
-// is always done before it, as in the exact scan. (Four passes that alternate
-// rows of groups would run every other row of groups before the one under it,
-// whose particles have not fallen yet: bodies falling through those seams
-// stall, which costs a third more rule draws per step where everything falls.)
+// goes first, and in one row of groups the even one, so the row below a group
+// has fallen before it, as in the exact scan; except every `period` rows of
+// groups, where the upper row starts over: there bodies falling through the
+// seam stall a little (the row under them has not fallen yet), but without
+// those seams every group would wait for the whole column of groups under it
+// and a tall world would run on one thread at a time. The period follows from
+// the world alone (the same world for any number of threads): a sixteenth of
+// its groups, so that some sixteen groups can run at once on average, at least
+// 2 (four passes over a checkerboard: a seam every other row of groups, a
+// third more rule draws where everything falls) and at most the rows of groups.
 void ParticleWorld::PlanGroups() {
     const int groupCols = (chunks.width() + 1) / 2, groupRows = (chunks.height() + 1) / 2;
     const size_t count = static_cast<size_t>(groupCols) * static_cast<size_t>(groupRows);
@@ -1215,7 +1220,9 @@ void ParticleWorld::PlanGroups() {
     o.column.resize(count);
     o.columns = groupCols;
     o.ready.clear();  // made for the pool's threads by the first step
-    const auto rank = [](int gx, int gy) { return gy * 2 + (gx & 1); };  // differs for any two neighbours
+    const int period = std::clamp(static_cast<int>(count / 16), 2, std::max(2, groupRows));
+    // Differs for any two neighbours (period >= 2).
+    const auto rank = [period](int gx, int gy) { return (gy % period) * 2 + (gx & 1); };
     for (int gy = 0; gy < groupRows; ++gy)
         for (int gx = 0; gx < groupCols; ++gx) {
             const size_t g = static_cast<size_t>(gy) * groupCols + gx;

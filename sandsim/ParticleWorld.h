@@ -130,7 +130,8 @@ public:
     // checkerboard of 2x2-chunk groups: a group's particles reach only its own
     // chunks and the ring around them, so two groups that are not neighbours
     // share nothing and may run at once, and of two neighbours the lower one
-    // (in one row of groups, the even one) runs first. Within a group the
+    // (in one row of groups, the even one) runs first, but for a seam every few
+    // rows of groups (PlanGroups) where the upper one does. Within a group the
     // bottom row of chunks goes first; a row of chunks is scanned cell row by
     // cell row across its chunks (left, then right), each chunk drawing from
     // its own stream, seeded from `seed`, the step number and the chunk's

@@ -89,16 +89,17 @@ struct Recorded {
     std::vector<uint64_t> hashes;
 };
 const Recorded kRecorded[] = {
-    {200, 150, {0x1a2deac5ec0936fcull, 0x4669c110a20a0349ull, 0x1cc9a376ebecf166ull, 0xb11459ccccee43e8ull,
-                0xe35bf320ef1b683aull, 0xe7e376e99d6c12caull}},
-    {450, 325, {0x698ecfc471305530ull, 0xfd9bca081c31d0bfull, 0xedbffa94085ae5cbull, 0xe603fd077866038dull,
-                0x5116c0454007ebd6ull, 0x5353a76a93fba562ull}},
+    {200, 150, {0x9c56e0e44a08873aull, 0x903a07081eb31276ull, 0xce1a5959c744d817ull, 0xc0e6c898f50e8f0bull,
+                0xcc06921394e3fe1full, 0xa66e5ab37e29dc5cull}},
+    {450, 325, {0x7df985be4a3d7fadull, 0x210e3cd65d82122aull, 0x55a9f9a1bcfb8d27ull, 0xed24caae195ef718ull,
+                0x520cf41d34e59623ull, 0xb71ece4fe9f5fb3aull}},
 };
 
 TEST(ParallelMode, TheWorldIsTheSameForAnyNumberOfThreads) {
     Materials m;
-    // 4 x 3 groups of 2 x 2 chunks, and 9 x 7 with a last column and row of
-    // groups one chunk wide or high.
+    // 4 x 3 groups of 2 x 2 chunks (a seam every other row of groups), and
+    // 9 x 7 with a last column and row of groups one chunk wide or high (a
+    // seam every third row).
     for (const Recorded& r : kRecorded)
         for (int threads : {1, 2, 4, 8, 15})
             EXPECT_EQ(RunMixedWorld(m, r.width, r.height, threads), r.hashes)
@@ -120,14 +121,16 @@ TEST(ParallelMode, AWorldThatCannotStepStaysExact) {
 }
 
 // A block of sand 40 wide and 140 high (rows 30 to 169) falls for 20 steps
-// inside one column of groups (columns 5 to 44, groups are 50 wide), across
-// the seams between rows of groups at rows 50, 100 and 150. Its grains fall
-// 14.8 cells on average in the exact mode (spread of a world about 0.11): in
-// the parallel mode the mean of four worlds lies within half a cell of the
-// exact mode's mean of four. (A block whose upper part ran before the part
-// under it had fallen would stall at the seams: 13.6.)
+// inside one column of groups (columns 5 to 44, groups are 50 wide) of an
+// 800 x 400 world (16 x 8 groups: a seam where the upper row of groups runs
+// first every 8 rows of groups, none in the block's way), across the seams
+// between rows of groups at rows 50, 100 and 150. Its grains fall 14.8 cells on
+// average in the exact mode (spread of a world about 0.11): in the parallel
+// mode the mean of four worlds lies within half a cell of the exact mode's
+// mean of four. (A block whose upper part ran before the part under it had
+// fallen would stall at the seams: 13.6.)
 double MeanFall(Materials& m, uint32_t seed, bool parallel) {
-    auto w = Make(m, 100, 200, seed);
+    auto w = Make(m, 800, 400, seed);
     if (parallel) {
         EXPECT_TRUE(w->UseParallel(std::make_shared<WorkerPool>(2), seed));
     }
