@@ -1048,7 +1048,14 @@ struct SimpleStep {
         else if (f.program == kRisingFamily)
             Family<true, false>(g, f, i, x, y, rng);
         else
-            Particle(g, f, i, x, y, rng);
+            rng.Outside([&] { RunLoop(g, f, i, x, y); });
+    }
+    // Other rule lists, out of line: the loop over every rule's test is large,
+    // and the scan's code is kept small for the instruction cache.
+    [[gnu::noinline]] void RunLoop(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
+                                   int y) const {
+        RandomStream rng(g.Rng());
+        Particle(g, f, i, x, y, rng);
     }
     [[gnu::noinline]] void RunExtras(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                      int y) const {
