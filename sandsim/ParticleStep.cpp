@@ -1045,17 +1045,18 @@ struct SimpleStep {
         }
         if (__builtin_expect(f.program == kFallingFamily, 1))
             Family<false, false>(g, f, i, x, y, rng);
-        else if (f.program == kRisingFamily)
-            Family<true, false>(g, f, i, x, y, rng);
         else
             rng.Outside([&] { RunLoop(g, f, i, x, y); });
     }
-    // Other rule lists, out of line: the loop over every rule's test is large,
-    // and the scan's code is kept small for the instruction cache.
+    // The rising family and other rule lists, out of line: the scan's code is
+    // kept small for the instruction cache (falling bodies are the common case).
     [[gnu::noinline]] void RunLoop(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                    int y) const {
         RandomStream rng(g.Rng());
-        Particle(g, f, i, x, y, rng);
+        if (f.program == kRisingFamily)
+            Family<true, false>(g, f, i, x, y, rng);
+        else
+            Particle(g, f, i, x, y, rng);
     }
     [[gnu::noinline]] void RunExtras(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x,
                                      int y) const {
