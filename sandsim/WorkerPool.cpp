@@ -1,5 +1,7 @@
 #include "sandsim/WorkerPool.h"
 
+#include <chrono>
+
 namespace sandsmash {
 
 WorkerPool::WorkerPool(int threads) {
@@ -34,6 +36,7 @@ void WorkerPool::Run(int count, void (*task)(void*, int), void* context) {
         count_ = count;
         done_.store(0, std::memory_order_relaxed);
         next_.store(uint64_t{generation} << 32, std::memory_order_release);
+        published_.store(generation, std::memory_order_release);
     }
     wake_.notify_all();
     Work(generation);
@@ -65,6 +68,17 @@ void WorkerPool::Loop(int index) {
     index_ = index;
     uint32_t seen = 0;
     for (;;) {
+        // A falling-sand step runs a few jobs back to back: a worker looks for
+        // the next one for a short while before it sleeps, since waking a
+        // sleeping thread takes tens of microseconds (a large world's step on
+        // four threads is some 700).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        for (int spin = 1; published_.load(std::memory_order_acquire) == seen; ++spin) {
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stop_ || generation_ != seen; });

@@ -64,6 +64,9 @@ private:
     // that wakes late can only claim items of the job it saw.
     std::atomic<uint64_t> next_{0};
     std::atomic<int> done_{0};
+    // generation_ once a job is ready, read by workers that spin before they sleep.
+    std::atomic<uint32_t> published_{0};
+    static constexpr int kSpinMicroseconds = 50;
 };
 
 }  // namespace sandsmash
