@@ -259,7 +259,9 @@ bool AppRun::Step() {
     if (s.done == 1) Log::Info("First frame after %.0f ms", emscripten_get_now());
 #endif
     if (o.memoryEvery > 0 && s.done % o.memoryEvery == 0) LogMemory(s.done);
-    if (s.done == 1 && !o.scene.empty()) s.engine->LoadScene(o.scene);
+    // The first scene of the list is open already: loading it again would make a
+    // second copy of everything it keeps across loads.
+    if (s.done == 1 && !o.scene.empty() && s.engine->BuildIndexOf(o.scene) > 0) s.engine->LoadScene(o.scene);
     if (s.replayFailed) {
         Log::Error("%s", s.replay->error().c_str());
         s.status = 2;

@@ -137,7 +137,8 @@ std::string UsageText() {
                       (default $XDG_DATA_HOME/sandsmash, else ~/.local/share/sandsmash)
   --scene NAME        after start-up, open this scene of the build list directly (a
                       sand-ball level opened so goes on to the level the stored progress
-                      names, as any level opened without the mode's loader does)
+                      names, as any level opened without the mode's loader does; the
+                      first scene of the list, where every start begins, is a plain start)
   --contours          the sandbox starts with its contour debug overlay on (key C toggles it)
   --list-scenes       print the scene build list, one name a line, and stop
   --memory-every N    log resident and peak memory every N frames and after the last

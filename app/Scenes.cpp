@@ -23,7 +23,7 @@
 namespace sandsmash {
 
 void RegisterScenes(Engine& engine) {
-    engine.AddScene("Entry", BuildEntryScene);
+    engine.AddScene(kEntrySceneName, BuildEntryScene);
     engine.AddScene(ToString(SceneName::MainMenu), BuildMainMenu);
     for (int level = 1; level <= 11; ++level) engine.AddScene("Level" + std::to_string(level), SandBallLevelScene(level + 1));
     engine.AddScene(ToString(SceneName::ModeSelection), BuildModeSelection);

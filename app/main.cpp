@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     ContourDebugOverlay::showAtStart = options.contours;
-    SceneLoader::openMainMenuAtStart = options.scene.empty();
+    SceneLoader::openMainMenuAtStart = StartsAtMainMenu(options.scene);
     return RunApp(options, RegisterScenes);
 }
