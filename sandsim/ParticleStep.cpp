@@ -1030,17 +1030,13 @@ struct SimpleStep {
     [[gnu::always_inline]] void Run(ParticleWorld& g, const ParticleWorld::SimpleMaterial& f, size_t i, int x, int y,
                                     RandomStream& rng) const {
         if (f.extras) {
-            if constexpr (!Extras) {
+            // Inline only for the falling family (the game's sand and water).
+            if (!Extras || f.program != kFallingFamily)
                 rng.Outside([&] { RunExtras(g, f, i, x, y); });
-            } else if (f.collides && MayReact(f, i, x, y)) {
+            else if (f.collides && MayReact(f, i, x, y))
                 rng.Outside([&] { g.ProcessParticle(i, x, y); });
-            } else if (f.program == kFallingFamily) {
+            else
                 Family<false, true>(g, f, i, x, y, rng);
-            } else if (f.program == kRisingFamily) {
-                Family<true, true>(g, f, i, x, y, rng);
-            } else {
-                Particle(g, f, i, x, y, rng);
-            }
             return;
         }
         if (__builtin_expect(f.program == kFallingFamily, 1))
