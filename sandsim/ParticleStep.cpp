@@ -1041,7 +1041,7 @@ struct SimpleStep {
         }
         if (__builtin_expect(f.program == kFallingFamily, 1))
             Family<false, false>(g, f, i, x, y, rng);
-        else
+        else if (f.ruleCount != 0)  // a material without rules (a wall) does nothing here
             rng.Outside([&] { RunLoop(g, f, i, x, y); });
     }
     // The rising family and other rule lists, out of line: the scan's code is
