@@ -21,6 +21,7 @@
 #include "engine/render/Shapes.h"
 #include "engine/ui/UiBuilder.h"
 #include "gamekit/Panels.h"
+#include "gamekit/TimedHint.h"
 
 namespace sandsmash {
 
@@ -353,7 +354,9 @@ void CityEffects::Broken(const fracture::BreakEvent& e) {
     ps->shapeRadius = e.piece ? 0.6f : 2.0f;
     ps->look = ParticleSystem::Look::Soft;
     ps->Play();
-    dust->AddComponent<RemoveAfter>()->seconds = 3;
+    auto* dustEnd = dust->AddComponent<kit::TimedHint>();
+    dustEnd->seconds = 3;
+    dustEnd->destroy = true;
     if (AudioSource* src = crashSource.Get())
         src->PlayOneShot(crashClip, std::clamp(0.35f + e.strength / 400.0f, 0.35f, 1.0f) * (e.piece ? 0.5f : 1.0f));
 }
@@ -377,11 +380,6 @@ void ProjectileView::LateUpdate() {
     }
     const Transform& eye = cam->transform();
     look->transform.SetPosition(VisualPosition(transform().position(), eye.position(), eye.forward(), nearDistance));
-}
-
-void RemoveAfter::Update() {
-    age_ += Time::deltaTime();
-    if (age_ >= seconds) Destroy(gameObject());
 }
 
 void CitySmashHud::LateUpdate() {
@@ -533,10 +531,11 @@ void BuildCitySmash(SceneBuild& build) {
     title->rect().Place({0.5f, 0}, {0, kTitleBar * 0.5f - 50}, {640, 100});
     hud->title = title;
 
-    kit::HintPill(canvasGo, "TAP TO THROW", 38, Rgba{0.11f, 0.1f, 0.19f, 0.45f}, -kTopBar - kTitleBar - 50, {520, 80})
-        ->gameObject()
-        ->AddComponent<RemoveAfter>()
-        ->seconds = 4;
+    auto* tapHint = kit::HintPill(canvasGo, "TAP TO THROW", 38, Rgba{0.11f, 0.1f, 0.19f, 0.45f}, -kTopBar - kTitleBar - 50, {520, 80})
+                        ->gameObject()
+                        ->AddComponent<kit::TimedHint>();
+    tapHint->seconds = 4;
+    tapHint->destroy = true;
 
     // Bottom card: the projectile button with its changes-left badge, then the areas.
     ui::Image* card = ui::CreateImage(canvasGo, "BottomBar", Theme::panel, Theme::radius);

@@ -74,17 +74,6 @@ public:
     const char* TypeName() const override { return "ProjectileView"; }
 };
 
-// Removes its object after `seconds`.
-class RemoveAfter : public Component {
-public:
-    float seconds = 3;
-    void Update() override;
-    const char* TypeName() const override { return "RemoveAfter"; }
-
-private:
-    float age_ = 0;
-};
-
 // The heads-up texts: area title, projectile name, changes left.
 class CitySmashHud : public Component {
 public:

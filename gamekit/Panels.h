@@ -29,7 +29,7 @@ struct UnlockPanelParts {
 GameObject* BuildUnlockPanel(GameObject* canvas, const UnlockPanelParts& parts);
 
 // A rounded pill with a one-line text, for a hint: the caller decides when it goes
-// (RemoveAfter, or a component of its own).
+// (kit::TimedHint, or a component of its own).
 ui::Image* HintPill(GameObject* parent, const std::string& text, int textSize, Rgba color, float top, Vec2 size);
 
 // The bar across the top of a game screen: the banner's room (ui::kBannerRoom),

@@ -27,6 +27,7 @@
 #include "engine/render/TextMesh.h"
 #include "engine/ui/UiBuilder.h"
 #include "gamekit/Panels.h"
+#include "gamekit/TimedHint.h"
 #include "sandball/Balls.h"
 #include "sandball/Cutter.h"
 #include "sandball/GameManager.h"
@@ -616,18 +617,13 @@ public:
     const char* TypeName() const override { return "ShopGrid"; }
 };
 
-// The guide of the first level: a fingertip sliding down the dig line until the player digs.
+// The guide of the first level: a fingertip sliding down the dig line (a kit::TimedHint
+// beside it takes it away once the player digs).
 class DigHint : public Component {
 public:
     Vec2 from, to;
-    Handle<Cutter> cutter;
     float t = 0;
     void Update() override {
-        Cutter* c = cutter.Get();
-        if (c && c->isMoving) {
-            gameObject()->SetActive(false);
-            return;
-        }
         t += Time::deltaTime();
         const float cycle = 2.2f;
         const float u = std::fmod(t, cycle) / cycle;
@@ -980,10 +976,13 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
 
     if (def.hint) {
         GameObject* hint = GameObject::Create("DigHint");
+        hint->AddComponent<kit::TimedHint>()->goneWhen = [dig = Handle<Cutter>(cutter)] {
+            const Cutter* c = dig.Get();
+            return c && c->isMoving;
+        };
         auto* h = hint->AddComponent<DigHint>();
         h->from = {def.cup.x, def.Top() + 0.4f};
         h->to = {def.cup.x, def.Bottom() - 0.3f};
-        h->cutter = Handle<Cutter>(cutter);
         GameObject* finger = GameObject::Create("Finger", hint);
         auto* sr = finger->AddComponent<SpriteRenderer>();
         sr->sprite = Disc(Rgba::White(), Rgba::Hex(0xFFFFFF, 0.2f));
