@@ -154,12 +154,7 @@ GameObject* MeshObject(const std::string& name, std::shared_ptr<Mesh> mesh, std:
 void BuildDemoScene(SceneBuild&) {
     using ui::Theme;
     // ---- world ----
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    camGo->transform.localPosition = {0, 0, -10};
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->orthographicSize = 5;
-    cam->backgroundColor = Rgba::Hex(0x2B2563);
+    CreateCamera({.background = Rgba::Hex(0x2B2563)});
 
     GameObject* lightGo = GameObject::Create("Directional Light");
     lightGo->transform.localRotation = Quat::Euler(40, -30, 0);

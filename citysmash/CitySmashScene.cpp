@@ -449,16 +449,14 @@ std::shared_ptr<AudioClip> CrashClip() {
 
 void BuildCitySmash(SceneBuild& build) {
     // ---- camera and light ----
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->orthographic = false;
-    cam->fieldOfView = 60;
-    cam->nearClipPlane = 0.5f;
-    cam->farClipPlane = 1400;
-    cam->backgroundColor = Rgba::Hex(0xCDE8FF);
+    Camera* cam = CreateCamera({.position = {0, 18, -40},
+                                .orthographic = false,
+                                .fieldOfView = 60,
+                                .nearClipPlane = 0.5f,
+                                .farClipPlane = 1400,
+                                .background = Rgba::Hex(0xCDE8FF)});
+    GameObject* camGo = cam->gameObject();
     camGo->AddComponent<CityCamera>();
-    camGo->transform.localPosition = {0, 18, -40};
 
     GameObject* sun = GameObject::Create("Sun");
     sun->transform.localRotation = LookRotation({-0.45f, -0.8f, 0.55f});

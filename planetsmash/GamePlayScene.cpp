@@ -242,13 +242,8 @@ private:
 };
 
 void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    camGo->transform.localPosition = {0, 0, -10};
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->orthographic = false;
-    cam->fieldOfView = 50;
-    cam->backgroundColor = Rgba::Hex(0x0B0A24);
+    GameObject* camGo =
+        CreateCamera({.orthographic = false, .fieldOfView = 50, .background = Rgba::Hex(0x0B0A24)})->gameObject();
     camGo->AddComponent<CameraShake>();
     GameObject* sun = GameObject::Create("Sun");
     sun->transform.localRotation = Quat::Euler(24, -38, 0);

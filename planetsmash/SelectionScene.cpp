@@ -36,13 +36,7 @@ ui::Image* IconOn(GameObject* parent, Shapes::IconKind kind, Rgba color, Vec2 an
 }  // namespace
 
 void BuildCharacterSelectionKosmarSmash(SceneBuild&) {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    camGo->transform.localPosition = {0, 0, -10};
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->orthographic = false;
-    cam->fieldOfView = 50;
-    cam->backgroundColor = Rgba::Hex(0x0B0A24);
+    CreateCamera({.orthographic = false, .fieldOfView = 50, .background = Rgba::Hex(0x0B0A24)});
     GameObject* sun = GameObject::Create("Sun");
     sun->transform.localRotation = Quat::Euler(28, -32, 0);
     auto* light = sun->AddComponent<Light>();

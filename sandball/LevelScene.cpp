@@ -867,10 +867,7 @@ std::vector<std::string> TemplateNames() {
 // ---------------------------------------------------------------- scenes
 
 void BuildSandBallLoader(SceneBuild&) {
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
-    cam->transform.localPosition = {0, 0, -10};
-    cam->AddComponent<Camera>()->backgroundColor = Theme::primaryDark;
+    CreateCamera({.background = Theme::primaryDark});
     GameObject::Create("Loader")->AddComponent<Loader>();
 }
 
@@ -884,10 +881,7 @@ SceneBuilder SandBallLevelSceneFrom(std::string path, int buildIndex) {
         std::string error;
         if (!LevelData::Load(path, def, error)) {
             Log::Error("%s", error.c_str());
-            GameObject* cam = GameObject::Create("Main Camera");
-            cam->tag = "MainCamera";
-            cam->transform.localPosition = {0, 0, -10};
-            cam->AddComponent<Camera>()->backgroundColor = Theme::primaryDark;
+            CreateCamera({.background = Theme::primaryDark});
             GameObject::Create("LevelFileError")->AddComponent<LevelFileError>();
             return;
         }
@@ -908,14 +902,15 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     // when the top bar takes a band (LevelCamera), so the level keeps its place.
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->transform.localPosition = {0, def.cameraY, -10};
-    GameObject* lens = GameObject::Create("Lens", camGo);
-    lens->tag = "MainCamera";
-    auto* cam = lens->AddComponent<Camera>();
-    cam->orthographic = false;
-    cam->fieldOfView = 60;
-    cam->nearClipPlane = 1;
-    cam->farClipPlane = 60;
-    cam->backgroundColor = def.theme.bg.empty() ? Theme::bgTop : def.theme.bg.front();
+    Camera* cam = CreateCamera({.name = "Lens",
+                                .parent = camGo,
+                                .position = {},
+                                .orthographic = false,
+                                .fieldOfView = 60,
+                                .nearClipPlane = 1,
+                                .farClipPlane = 60,
+                                .background = def.theme.bg.empty() ? Theme::bgTop : def.theme.bg.front()});
+    GameObject* lens = cam->gameObject();
     auto* fit = lens->AddComponent<LevelCamera>();
     fit->viewWidth = def.PlayWidth() + 2 * kWallThickness + 0.2f;
     fit->startY = def.cameraY;

@@ -160,16 +160,6 @@ std::shared_ptr<Image> KeepPicturePlace(std::shared_ptr<Image> fresh, const Imag
     return fresh;
 }
 
-GameObject* MakeCamera(const char* name, Rgba background, float depth) {
-    GameObject* go = GameObject::Create(name);
-    go->transform.localPosition = {0, 0, -10};
-    auto* cam = go->AddComponent<Camera>();
-    cam->orthographic = true;
-    cam->backgroundColor = background;
-    cam->depth = depth;
-    return go;
-}
-
 using ui::Label;
 
 using ui::OnClick;
@@ -429,10 +419,9 @@ void SandboxToolbar::LateUpdate() {
 
 void BuildFallingSand(SceneBuild& build) {
     // ---- cameras: a backdrop over the whole screen, the world's view over the play area ----
-    MakeCamera("Backdrop Camera", kBar, -1)->GetComponent<Camera>()->cullingMask = 0;
-    GameObject* camGo = MakeCamera("Main Camera", kNightBottom, 0);
-    camGo->tag = "MainCamera";
-    Camera* cam = camGo->GetComponent<Camera>();
+    CreateCamera({.name = "Backdrop Camera", .tag = "", .background = kBar, .depth = -1})->cullingMask = 0;
+    Camera* cam = CreateCamera({.background = kNightBottom});
+    GameObject* camGo = cam->gameObject();
 
     GameObject* canvasGo = ui::CreateCanvas("SandboxCanvas");
     auto* canvas = canvasGo->GetComponent<ui::Canvas>();

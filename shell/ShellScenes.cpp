@@ -59,16 +59,7 @@ const Rgba kSandLight = Rgba::Hex(0xFFD9A0);
 const Rgba kSandDeep = Rgba::Hex(0xF4A259);
 const Rgba kNight = Rgba::Hex(0x3A2F8F);
 
-GameObject* MakeCamera(Rgba background) {
-    GameObject* go = GameObject::Create("Main Camera");
-    go->tag = "MainCamera";
-    go->transform.localPosition = {0, 0, -10};
-    auto* cam = go->AddComponent<Camera>();
-    cam->orthographic = true;
-    cam->orthographicSize = 5;
-    cam->backgroundColor = background;
-    return go;
-}
+void MakeCamera(Rgba background) { CreateCamera({.background = background}); }
 
 // A canvas as a child of `parent` (the loader's panel lives under the loader).
 GameObject* ChildCanvas(GameObject* parent, const char* name, int sortingOrder) {

@@ -426,15 +426,13 @@ void BuildStackBall(SceneBuild&) {
     RegisterEffects();
 
     // ---- camera, light and backdrop ----
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    camGo->transform.localPosition = {0, kCameraStartY, -5};
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->orthographic = false;
-    cam->fieldOfView = 70;
-    cam->nearClipPlane = 0.2f;
-    cam->farClipPlane = 200;
-    cam->backgroundColor = Rgba::Hex(0xE9E4FF);
+    Camera* cam = CreateCamera({.position = {0, kCameraStartY, -5},
+                                .orthographic = false,
+                                .fieldOfView = 70,
+                                .nearClipPlane = 0.2f,
+                                .farClipPlane = 200,
+                                .background = Rgba::Hex(0xE9E4FF)});
+    GameObject* camGo = cam->gameObject();
     GameObject* backdrop = GameObject::Create("Backdrop", camGo);
     backdrop->transform.localPosition = {0, 0, 60};
     backdrop->AddComponent<MeshFilter>()->mesh = Primitives::Quad(1, 1);

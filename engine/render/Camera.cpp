@@ -5,9 +5,25 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Screen.h"
 
 namespace sandsmash {
+
+Camera* CreateCamera(const CameraSettings& settings) {
+    GameObject* go = GameObject::Create(settings.name, settings.parent);
+    if (settings.tag && *settings.tag) go->tag = settings.tag;
+    go->transform.localPosition = settings.position;
+    auto* cam = go->AddComponent<Camera>();
+    cam->orthographic = settings.orthographic;
+    cam->orthographicSize = settings.orthographicSize;
+    cam->fieldOfView = settings.fieldOfView;
+    cam->nearClipPlane = settings.nearClipPlane;
+    cam->farClipPlane = settings.farClipPlane;
+    cam->backgroundColor = settings.background;
+    cam->depth = settings.depth;
+    return cam;
+}
 
 Camera* Camera::main() {
     Engine* e = Engine::Current();

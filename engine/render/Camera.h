@@ -65,4 +65,23 @@ public:
     void DumpFields(nlohmann::json& out) const override;
 };
 
+// What a scene's camera is made with; the defaults are Camera's own, placed
+// where a flat scene's camera stands.
+struct CameraSettings {
+    const char* name = "Main Camera";
+    const char* tag = "MainCamera";  // empty: no tag (a camera Camera::main() must not find)
+    GameObject* parent = nullptr;
+    Vec3 position{0, 0, -10};        // local, under `parent` if there is one
+    bool orthographic = true;
+    float orthographicSize = 5;
+    float fieldOfView = 60;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    Rgba background = Rgba::Hex(0x2D2A4A);
+    float depth = 0;
+};
+
+// A new object carrying a camera made with `settings`.
+Camera* CreateCamera(const CameraSettings& settings);
+
 }  // namespace sandsmash

@@ -33,6 +33,39 @@ TEST_F(CameraTest, MainCameraIsFoundByTag) {
     EXPECT_EQ(Camera::main(), nullptr);
 }
 
+TEST_F(CameraTest, CreateCameraMakesTheViewItsSettingsDescribe) {
+    Destroy(go);
+    Frames(1);
+    GameObject* rig = GameObject::Create("Rig");
+    rig->transform.localPosition = {0, 4, 0};
+    Camera* made = CreateCamera({.name = "Lens",
+                                 .parent = rig,
+                                 .position = {0, 0, -10},
+                                 .orthographic = false,
+                                 .fieldOfView = 90,
+                                 .nearClipPlane = 1,
+                                 .farClipPlane = 50,
+                                 .background = Rgba::Hex(0x102030),
+                                 .depth = 2});
+    EXPECT_EQ(made->gameObject()->name, "Lens");
+    EXPECT_EQ(Camera::main(), made);
+    EXPECT_EQ(made->depth, 2);
+    EXPECT_EQ(made->backgroundColor, Rgba::Hex(0x102030));
+    // Under its parent, looking down +z with a 90 degree view: a point 10 ahead and
+    // 10 up is the top edge of the view.
+    ExpectNear(made->WorldToViewportPoint({0, 14, 0}), {0.5f, 1, 10});
+    ExpectNear(made->WorldToViewportPoint({0, 4, 30}), {0.5f, 0.5f, 40});
+
+    // An untagged one draws, but is not the main camera.
+    Destroy(made->gameObject());
+    Frames(1);
+    Camera* backdrop = CreateCamera({.name = "Backdrop", .tag = ""});
+    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_TRUE(backdrop->orthographic);
+    EXPECT_EQ(backdrop->orthographicSize, 5);
+    ExpectNear(backdrop->transform().position(), {0, 0, -10});
+}
+
 TEST_F(CameraTest, OrthographicMapsTheViewToTheScreen) {
     float halfW = 5.0f * 540 / 960;
     ExpectNear(cam->WorldToScreenPoint({0, 0, 0}), {270, 480, 10});
