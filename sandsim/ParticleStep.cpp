@@ -1223,7 +1223,10 @@ void ParticleWorld::PlanGroups() {
     o.waiting.assign(count, 0);
     o.column.resize(count);
     o.columns = groupCols;
-    o.ready.clear();  // made for the pool's threads by the first step
+    // One ready heap per thread's strip, made here so that no step allocates.
+    const int strips = pool_ ? std::max(1, std::min(pool_->threads(), groupCols)) : 0;
+    o.ready.assign(static_cast<size_t>(strips), {});
+    for (std::vector<uint32_t>& heap : o.ready) heap.reserve(count);
     const int period = std::clamp(static_cast<int>(count / 16), 2, std::max(2, groupRows));
     // Differs for any two neighbours (period >= 2).
     const auto rank = [period](int gx, int gy) { return (gy % period) * 2 + (gx & 1); };
