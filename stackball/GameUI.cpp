@@ -102,15 +102,20 @@ void GameUI::Update() {
         SetText(gameOverScoreText, std::to_string(score ? score->score : 0));
         SetText(gameOverBestText, std::to_string(ScoreManager::Best()));
         // Any tap retries, except one on a button (home on the card).
-        if (Input::GetMouseButtonDown(0) && !IgnoreUI()) {
-            if (score) score->ResetScore();
-            if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
-                loader->LoadNext(SceneName::StackBall);
-            else
-                Engine::Current()->LoadSceneAsync(ToString(SceneName::StackBall));
-            AnalyticsManager::Event(kScreen, "stackball_gameplay_finished", "stackball_gameplay_finished");
-        }
+        if (Input::GetMouseButtonDown(0) && !IgnoreUI()) Retry();
     }
+}
+
+void GameUI::Retry() {
+    // One retry per death: taps under the loading panel neither load again nor count again.
+    if (retryAsked_) return;
+    retryAsked_ = true;
+    if (ScoreManager* score = ScoreManager::instance.Get()) score->ResetScore();
+    if (SceneLoader* loader = SceneLoader::SCENELOADER.Get())
+        loader->LoadNext(SceneName::StackBall);
+    else
+        Engine::Current()->LoadSceneAsync(ToString(SceneName::StackBall));
+    AnalyticsManager::Event(kScreen, "stackball_gameplay_finished", "stackball_gameplay_finished");
 }
 
 bool GameUI::IgnoreUI() {

@@ -48,6 +48,7 @@ public:
     bool IgnoreUI();
     void Settings();
     void Home();
+    void Retry();  // after a death: the same level from a score of 0
     void LevelSliderFill(float fillAmount);
 
     const char* TypeName() const override { return "GameUI"; }
@@ -56,6 +57,7 @@ public:
 private:
     void Show(bool home, bool inGame, bool finish, bool gameOver);
     Handle<LevelSpawner> spawner_;
+    bool retryAsked_ = false;
 };
 
 class CameraFollow : public Component {

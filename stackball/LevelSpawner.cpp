@@ -101,6 +101,9 @@ void LevelSpawner::Update() {
 }
 
 void LevelSpawner::NextLevel() {
+    // The scene runs on under the loading panel; a second tap there must not skip a level.
+    if (nextLevelAsked_) return;
+    nextLevelAsked_ = true;
     auto& store = PreferenceStore::Instance();
     store.SetInt(kLevel, store.GetInt(kLevel, 1) + 1);
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get()) {

@@ -47,6 +47,9 @@ public:
 
     const char* TypeName() const override { return "LevelSpawner"; }
     void DumpFields(nlohmann::json& out) const override;
+
+private:
+    bool nextLevelAsked_ = false;  // this tower's level is done once: later taps change nothing
 };
 
 class Rotator : public Component {

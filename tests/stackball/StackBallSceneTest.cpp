@@ -2,8 +2,10 @@
 // input and UI layers, rendered headless only for the screenshots asked for.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/physics3d/Physics3D.h"
+#include "engine/services/Analytics.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -111,6 +113,28 @@ TEST_F(StackBallSceneTest, DyingShowsTheScoresAndATapRetriesFromZero) {
     Relink();
     EXPECT_EQ(player->playerState, PlayerState::Prepare);
     EXPECT_EQ(spawner->level, 1) << "a retry plays the same level";
+}
+
+// Taps while the loading panel still covers the card (the scene runs on under it) ask for
+// one retry: one load, one finished event.
+TEST_F(StackBallSceneTest, ImpatientTapsAfterADeathRetryOnce) {
+    Open(1);
+    Run("wait 0.3\ntap 0.5 0.7\nwait 0.2\n");
+    for (auto* part : engine->FindObjectsOfType<StackPartController>()) part->gameObject()->tag = "plane";
+    Run("down 0.5 0.7\nwait 0.4\nup\nwait 0.3\n");
+    ASSERT_EQ(player->playerState, PlayerState::Died);
+    std::vector<std::string> events;
+    AnalyticsClient::Instance().SetObserver([&](const AnalyticsEvent& e) { events.push_back(e.name + "/" + e.param); });
+    ui->Retry();
+    ui->Retry();
+    ui->Retry();
+    Run("wait 0.5\n");
+    AnalyticsClient::Instance().SetObserver(nullptr);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "stackball_gameplay/stackball_gameplay_finished"), 1);
+    EXPECT_EQ(ScoreManager::instance->score, 0);
+    Relink();
+    EXPECT_EQ(player->playerState, PlayerState::Prepare);
+    EXPECT_EQ(spawner->level, 1);
 }
 
 // Home is on the settings panel, in the bar during a run and on the game-over

@@ -133,10 +133,12 @@ TEST_F(TowerTest, NextLevelStoresTheFollowingLevelAndReloads) {
     EXPECT_EQ(spawner->level, 1);
     spawner->NextLevel();
     EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", -1), 2);
-    spawner->NextLevel();  // a second tap during the load advances again
-    EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", -1), 3);
+    spawner->NextLevel();  // a second tap during the load skips nothing
+    EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", -1), 2);
     ASSERT_TRUE(engine->RunUntil([&] { return engine->FindObjectOfType<LevelSpawner>() != spawner; }, 60));
-    EXPECT_EQ(engine->FindObjectOfType<LevelSpawner>()->level, 3);
+    EXPECT_EQ(engine->FindObjectOfType<LevelSpawner>()->level, 2);
+    engine->FindObjectOfType<LevelSpawner>()->NextLevel();  // the new tower's own finish counts
+    EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", -1), 3);
 }
 
 TEST_F(TowerTest, RightClickRedrawsTheColoursWithoutRebuilding) {
