@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -91,37 +92,54 @@ double AwakeFraction(const ParticleWorld& logic) {
     return awake;
 }
 
+// What one benchmark measured over all its iterations.
+struct Measured {
+    double ns = 0;         // wall time of the timed parts
+    double returned = 0;   // the sum of what `timed` returned
+    long long units = 0;   // steps (or draws) timed
+    long long allocations = 0;
+};
+
+// The loop every case shares: `make` builds a fresh world untimed, `timed` runs
+// `units` steps (or draws) of it under the clock and the allocation counter and
+// returns a figure to sum (or nothing), and the world goes again untimed.
+template <class Make, class Timed>
+Measured Measure(benchmark::State& state, long long units, Make make, Timed timed) {
+    Log::SetStderrEnabled(false);
+    Measured m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = make();
+        state.ResumeTiming();
+        const long long allocBefore = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        if constexpr (std::is_void_v<decltype(timed(*world))>)
+            timed(*world);
+        else
+            m.returned += timed(*world);
+        const auto end = std::chrono::steady_clock::now();
+        m.allocations += g_allocations.load() - allocBefore;
+        m.ns += std::chrono::duration<double>(end - start).count() * 1e9;
+        m.units += units;
+        benchmark::DoNotOptimize(world->particleColors.data());
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_step"] = double(m.allocations) / double(m.units);
+    return m;
+}
+
 // Times kTimedSteps steps of worlds made by `prepare`, rebuilding the world for
 // every iteration so each one starts from the same state.
 template <class Prepare>
 void TimeSteps(benchmark::State& state, int size, Prepare prepare) {
-    Log::SetStderrEnabled(false);
     Materials materials;
-    double totalNs = 0, awake = 0;
-    long long allocations = 0, steps = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bench = prepare(materials, size);
-        state.ResumeTiming();
-        ParticleWorld& logic = *bench;
-        const long long allocBefore = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        awake += TimedSteps(logic);
-        const auto end = std::chrono::steady_clock::now();
-        allocations += g_allocations.load() - allocBefore;
-        steps += kTimedSteps;
-        const double seconds = std::chrono::duration<double>(end - start).count();
-        totalNs += seconds * 1e9;
-        benchmark::DoNotOptimize(logic.particleColors.data());
-        state.PauseTiming();
-        bench.reset();
-        state.ResumeTiming();
-    }
+    const Measured m = Measure(state, kTimedSteps, [&] { return prepare(materials, size); }, TimedSteps);
     const double cells = double(size) * size;
-    state.counters["ns_per_cell"] = totalNs / (double(steps) * cells);
-    state.counters["ms_per_step"] = totalNs / double(steps) / 1e6;
-    state.counters["awake_chunks"] = awake / double(steps);
-    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+    state.counters["ns_per_cell"] = m.ns / (double(m.units) * cells);
+    state.counters["ms_per_step"] = m.ns / double(m.units) / 1e6;
+    state.counters["awake_chunks"] = m.returned / double(m.units);
 }
 
 // Each cell filled with probability 0.6, half sand and half water.
@@ -171,28 +189,16 @@ void BM_Churn(benchmark::State& state, int size) { TimeSteps(state, size, Churn)
 }
 
 void BM_Falling(benchmark::State& state, int size) {
-    Log::SetStderrEnabled(false);
     Materials materials;
-    double totalNs = 0;
-    long long steps = 0, allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = Churn(materials, size);
-        for (int i = 0; i < 10; ++i) w->ParticlePhysicsStep();
-        state.ResumeTiming();
-        const long long allocBefore = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        FallingWindow(*w);
-        const auto end = std::chrono::steady_clock::now();
-        allocations += g_allocations.load() - allocBefore;
-        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
-        steps += 30;
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
-    }
-    state.counters["ns_per_cell"] = totalNs / (double(steps) * size * size);
-    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+    const Measured m = Measure(
+        state, 30,
+        [&] {
+            auto w = Churn(materials, size);
+            for (int i = 0; i < 10; ++i) w->ParticlePhysicsStep();
+            return w;
+        },
+        FallingWindow);
+    state.counters["ns_per_cell"] = m.ns / (double(m.units) * size * size);
 }
 
 // Churn in the parallel mode on a pool of `threads` (the caller counts as one).
@@ -211,74 +217,54 @@ void BM_ChurnParallel(benchmark::State& state, int size, int threads) {
 // sweeps across the upper half, sand and water in turn. ms_per_step against a
 // frame's 16.7 ms (at 50 steps a second a 60 Hz frame has at most one step).
 void BM_Paint(benchmark::State& state, int threads) {
-    Log::SetStderrEnabled(false);
     Materials materials;
     auto pool = threads > 0 ? std::make_shared<WorkerPool>(threads) : nullptr;
-    double totalNs = 0;
-    long long steps = 0, allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = MakeWorld(materials, 400, false, 20240604);
-        w->Reset(400, 800);
-        for (int y = 0; y < 260; ++y)
-            for (int x = 0; x < 400; ++x)
-                if (w->Rng().Value() < 0.6f) w->CreateParticle(w->Rng().Value() < 0.5f ? 1 : 2, x, y);
-        if (pool) w->UseParallel(pool, 7);
-        state.ResumeTiming();
-        const long long allocBefore = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimedSteps; ++i) {
-            const int x0 = 20 + (i * 7) % 320, y = 450 + (i * 3) % 300;
-            const uint8_t type = (i / 20) % 2 == 0 ? 1 : 2;
-            for (int dy = -3; dy < 3; ++dy)
-                for (int dx = -3; dx < 3; ++dx)
-                    if (dx * dx + dy * dy <= 10)
-                        for (int x = x0; x < x0 + 40; ++x) w->CreateParticle(type, x + dx, y + dy, false);
-            w->ParticlePhysicsStep();
-        }
-        const auto end = std::chrono::steady_clock::now();
-        allocations += g_allocations.load() - allocBefore;
-        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
-        steps += kTimedSteps;
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
-    }
-    state.counters["ms_per_step"] = totalNs / double(steps) / 1e6;
-    state.counters["allocs_per_step"] = double(allocations) / double(steps);
+    const Measured m = Measure(
+        state, kTimedSteps,
+        [&] {
+            auto w = MakeWorld(materials, 400, false, 20240604);
+            w->Reset(400, 800);
+            for (int y = 0; y < 260; ++y)
+                for (int x = 0; x < 400; ++x)
+                    if (w->Rng().Value() < 0.6f) w->CreateParticle(w->Rng().Value() < 0.5f ? 1 : 2, x, y);
+            if (pool) w->UseParallel(pool, 7);
+            return w;
+        },
+        [](ParticleWorld& w) {
+            for (int i = 0; i < kTimedSteps; ++i) {
+                const int x0 = 20 + (i * 7) % 320, y = 450 + (i * 3) % 300;
+                const uint8_t type = (i / 20) % 2 == 0 ? 1 : 2;
+                for (int dy = -3; dy < 3; ++dy)
+                    for (int dx = -3; dx < 3; ++dx)
+                        if (dx * dx + dy * dy <= 10)
+                            for (int x = x0; x < x0 + 40; ++x) w.CreateParticle(type, x + dx, y + dy, false);
+                w.ParticlePhysicsStep();
+            }
+        });
+    state.counters["ms_per_step"] = m.ns / double(m.units) / 1e6;
 }
 
 // The drawing alone: a churn world after 20 steps (sand, water and empty
 // cells mixed, every kept colour made), then every cell of every chunk flagged
 // and recoloured into the image, kTimedSteps times. ns_per_cell per cell drawn.
 void BM_Draw(benchmark::State& state, int size) {
-    Log::SetStderrEnabled(false);
     Materials materials;
-    double totalNs = 0;
-    long long draws = 0, allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = Churn(materials, size);
-        for (int i = 0; i < 20; ++i) w->ParticlePhysicsStep();
-        for (Chunk& c : w->chunks) c.updated = true;
-        state.ResumeTiming();
-        const long long allocBefore = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimedSteps; ++i) {
-            w->particles.MarkAllChanged();
-            w->DrawParticles();
-        }
-        const auto end = std::chrono::steady_clock::now();
-        allocations += g_allocations.load() - allocBefore;
-        totalNs += std::chrono::duration<double>(end - start).count() * 1e9;
-        draws += kTimedSteps;
-        benchmark::DoNotOptimize(w->texture->pixels().data());
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
-    }
-    state.counters["ns_per_cell"] = totalNs / (double(draws) * size * size);
-    state.counters["allocs_per_step"] = double(allocations) / double(draws);
+    const Measured m = Measure(
+        state, kTimedSteps,
+        [&] {
+            auto w = Churn(materials, size);
+            for (int i = 0; i < 20; ++i) w->ParticlePhysicsStep();
+            for (Chunk& c : w->chunks) c.updated = true;
+            return w;
+        },
+        [](ParticleWorld& w) {
+            for (int i = 0; i < kTimedSteps; ++i) {
+                w.particles.MarkAllChanged();
+                w.DrawParticles();
+            }
+            benchmark::DoNotOptimize(w.texture->pixels().data());
+        });
+    state.counters["ns_per_cell"] = m.ns / (double(m.units) * size * size);
 }
 
 const bool registered = [] {
