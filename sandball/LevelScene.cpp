@@ -500,12 +500,13 @@ void BuildResultPanels(UIManager* uim) {
 
     ui::Image* lost = ResultCard(panel, "LostCard", Theme::danger, "SO CLOSE!");
     GameObject* l = lost->gameObject();
-    ui::Text* why = ui::Label(l, "Reason", "Not enough balls reached the cup", 50, Theme::inkSoft,
-                              {0.5f, 1}, {0, -320}, {800, 90}, false);
-    why->wrap = true;
-    ui::Image* sad = ui::CreateImage(l, "Face", Theme::track, 90);
+    ui::Label(l, "Reason", "Not enough balls\nreached the cup", 54, Theme::inkSoft, {0.5f, 1}, {0, -290},
+              {800, 140});
+    // Drawn as the win card's coin is: one colour with its features cut out.
+    ui::Image* sad = ui::CreateImage(l, "Face", Theme::danger);
+    sad->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Sad, 192));
     sad->raycastTarget = false;
-    sad->rect().Place({0.5f, 1}, {0, -440}, {180, 180});
+    sad->rect().Place({0.5f, 1}, {0, -470}, {190, 190});
     ui::Button* retry = CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {95, 230}, {490, 170});
     homeButton(l);
     retry->onClick.AddListener(ui::Call(uim, [](UIManager&) {

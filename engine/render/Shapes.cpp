@@ -318,6 +318,21 @@ std::shared_ptr<Image> Icon(IconKind kind, int size, Rgba color) {
                 return std::min(std::max(std::min(body, lid), -ribbon), bow);
             };
             break;
+        case IconKind::Sad:
+            // A face disc with its eyes and frown cut out, as the coin's rim is.
+            d = [c](Vec2 p) {
+                float disc = CircleD(p, c, 0.44f);
+                float eyes = std::min(CircleD(p, {0.35f, 0.56f}, 0.075f), CircleD(p, {0.65f, 0.56f}, 0.075f));
+                float brows = std::min(SegmentD(p, {0.26f, 0.7f}, {0.41f, 0.76f}, 0.032f),
+                                       SegmentD(p, {0.59f, 0.76f}, {0.74f, 0.7f}, 0.032f));
+                const Vec2 m{0.5f, 0.13f};
+                const float r = 0.21f, cut = 0.26f, half = 0.04f;
+                const float dx = std::sqrt(r * r - (cut - m.y) * (cut - m.y));
+                float frown = std::max(RingD(p, m, r, half * 2), cut - p.y);
+                frown = std::min(frown, std::min(CircleD(p, {m.x - dx, cut}, half), CircleD(p, {m.x + dx, cut}, half)));
+                return std::max(disc, -std::min(std::min(eyes, brows), frown));
+            };
+            break;
     }
     auto img = Rasterise(size, size, color, d);
     img->name = "icon";

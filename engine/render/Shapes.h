@@ -33,7 +33,7 @@ std::shared_ptr<Image> SoftDot(int size);
 std::shared_ptr<Image> Splat(int size, uint32_t seed = 1);
 
 enum class IconKind { Play, Pause, Home, Restart, Settings, SoundOn, SoundOff, Close, Check, Lock,
-                      Star, Heart, Coin, Plus, Back, Next, Gift };
+                      Star, Heart, Coin, Plus, Back, Next, Gift, Sad };
 std::shared_ptr<Image> Icon(IconKind kind, int size = 128, Rgba color = Rgba::White());
 
 // A sprite covering the whole image, pivot at the centre.

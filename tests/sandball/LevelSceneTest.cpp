@@ -2,6 +2,7 @@
 // through the input and UI layers, rendered headless when a picture is asked for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -162,6 +163,51 @@ TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
         Run("wait 1\nscreenshot " + ShotPath(card.c_str()) + "\nclick HomeButton\nwait 0.3\n");
         EXPECT_EQ(engine->activeScene().name, "ModeSelection") << (win ? "win" : "lost");
         EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 10 + paid) << (win ? "win" : "lost");
+    }
+}
+
+// Each card's picture (the win card's coin, the lost card's face) is a bold
+// shape with features the card shows through, not a plain or pale blot: within
+// the middle of the picture most pixels stand out from the card, and a fair
+// share are the card's own.
+TEST_F(LevelSceneTest, TheResultCardsPicturesShowFeaturesOnTheCard) {
+    InstallReplay();
+    struct Case {
+        bool win;
+        const char* picture;
+    };
+    for (Case c : {Case{true, "ResultCanvas/ResultPanel/WinCard/Coins/Coin"},
+                   Case{false, "ResultCanvas/ResultPanel/LostCard/Face"}}) {
+        Prefs().SetInt(StoredKeys::kLastLevel, 2);
+        engine->LoadScene("Loader");  // entering the mode
+        Frames(3);
+        GameManager* gm = GameManager::Instance();
+        ASSERT_TRUE(gm);
+        if (c.win) gm->PlayerWon(20);
+        else gm->PlayerLost();
+        Run("wait 1\nscreenshot " + ShotPath(c.win ? "sandball-win-picture.png" : "sandball-lost-picture.png") +
+            "\n");
+        ASSERT_TRUE(shot);
+        GameObject* go = engine->Find(c.picture);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << c.picture;
+        const Rgba card = Rgba::White();
+        auto distance = [](Rgba a, Rgba b) {
+            return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+        };
+        const RectF r = go->GetComponent<ui::RectTransform>()->ScreenRect();
+        const Vec2 mid{r.x + r.width / 2, r.y + r.height / 2};
+        int inside = 0, bold = 0, cardShows = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+                if ((Vec2{x + 0.5f, y + 0.5f} - mid).Length() > r.width * 0.3f) continue;
+                ++inside;
+                const float d = distance(shot->GetPixel(x, y), card);
+                if (d > 0.6f) ++bold;
+                if (d < 0.1f) ++cardShows;
+            }
+        ASSERT_GT(inside, 100);
+        EXPECT_GT(bold * 2, inside) << c.picture << ": pale on the card";
+        EXPECT_GT(cardShows * 20, inside) << c.picture << ": no features";
     }
 }
 
