@@ -1358,8 +1358,18 @@ void ParticleWorld::MergeThreadChanges() {
 // A group's two rows of chunks, bottom first; each row of chunks is scanned
 // cell row by cell row across both chunks (left, then right), each chunk with
 // its own stream, so the scan runs along memory rather than down one chunk.
-// A chunk is scanned from the cell row where it is (or becomes) awake.
+// A chunk is scanned from the cell row where it is (or becomes) awake. Worlds
+// without corroding, passing or reacting movers take the lean scan copy, as the
+// exact scan does (the other copy's code is four times larger).
 void ParticleWorld::StepGroup(uint32_t group) {
+    if (anyExtras_)
+        StepGroupOf<true>(group);
+    else
+        StepGroupOf<false>(group);
+}
+
+template <bool Extras>
+void ParticleWorld::StepGroupOf(uint32_t group) {
     const int cx0 = static_cast<int>(group & 0xffffu), cy0 = static_cast<int>(group >> 16);
     const int cols = chunks.width(), rows = chunks.height();
     chunkChanged_ = threadChanged_[static_cast<size_t>(WorkerPool::ThreadIndex())].data();
@@ -1373,7 +1383,7 @@ void ParticleWorld::StepGroup(uint32_t group) {
             for (int k = 0; k < count; ++k) {
                 if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k])) continue;
                 chunkSource_ = &sources[k];
-                ScanChunkRow(cx0 + k, y, sources[k], simple);
+                ScanChunkRow<Extras>(cx0 + k, y, sources[k], simple);
             }
     }
     chunkSource_ = nullptr;
@@ -1381,6 +1391,7 @@ void ParticleWorld::StepGroup(uint32_t group) {
 }
 
 // One cell row of an awake chunk, as the exact scan treats the cells of an awake chunk.
+template <bool Extras>
 void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& shared) {
     const SimpleStep simple = shared;  // a local: byte stores cannot alias it
     const int width = simWidth;
@@ -1415,7 +1426,7 @@ void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const Simp
                 }
                 const uint8_t type = rowTypes[px];
                 if (hot_[type] & kSimple)
-                    simple.Run<true>(*this, simple_[type], i, px, y, rng);
+                    simple.Run<Extras>(*this, simple_[type], i, px, y, rng);
                 else
                     rng.Outside([&] { ProcessParticle(i, px, y); });
             }

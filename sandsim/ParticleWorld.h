@@ -286,6 +286,9 @@ private:
     void ParallelScan();
     void RunGroups(int strip);
     void StepGroup(uint32_t group);
+    template <bool Extras>
+    void StepGroupOf(uint32_t group);
+    template <bool Extras>
     void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& simple);
     bool warnedStepTime_ = false;
     int64_t stepCount_ = 0;
