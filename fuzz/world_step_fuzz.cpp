@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -61,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto world = MakeParticleWorld(def, static_cast<uint32_t>(size));
     if (!world->runnable()) __builtin_trap();
     ApplyWorld(saved, *world);
+    // A cell of a known material keeps its counters exactly, whatever their values.
+    if (saved.width == def.simWidth && saved.height == def.simHeight)
+        for (size_t i = 0; i < saved.cells.size(); ++i) {
+            const Particle p = std::as_const(world->particles)[i];
+            const WorldSnapshot::Cell& c = saved.cells[i];
+            if (p.type != 0 && (p.framesWaited != c.framesWaited || p.freshSpread != c.freshSpread ||
+                                p.lifeTime != c.lifeTime || p.totalLifeTime != c.totalLifeTime))
+                __builtin_trap();
+        }
     for (int step = 0; step < 8; ++step) world->ParticlePhysicsStep();
     const uint8_t last = static_cast<uint8_t>(presets.materials.size());
     for (const Particle& p : world->particles)

@@ -2,17 +2,21 @@
 // step reads a cell's type (and its update mark) far more often than anything
 // else, so those live in dense one-byte planes that the scan, the walled-in
 // test and the emptiness checks walk; the four counters a move rewrites sit
-// together in a second array; the colour key and the sideways velocity, read
-// only by the drawing and one movement rule, in planes of their own.
+// together in a second array, in 16 bits each while every value fits; the
+// colour key and the sideways velocity, read only by the drawing and one
+// movement rule, in planes of their own. That is 15.1 bytes per cell (23.1
+// with 32-bit counters): large worlds are bound by memory traffic.
 //
 // For everyone else the grid still looks like a grid of `Particle` records:
 // `particles(x, y)` on a const grid gives a `Particle` value, on a mutable one
-// a `ParticleRef` whose members name the same fields and write through. Any
-// mutable access (and assigning a whole grid) flags the cell for redrawing, so
-// the drawing can recolour only the cells that changed.
+// a `ParticleRef` whose members name the same fields and write through (a
+// counter too wide for 16 bits widens the grid's counters, keeping every
+// value). Any mutable access (and assigning a whole grid) flags the cell for
+// redrawing, so the drawing can recolour only the cells that changed.
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,13 +25,45 @@
 
 namespace sandsmash {
 
-// The counters a move, a creation or a deletion rewrites together.
-struct ParticleCounters {
-    int32_t framesWaited = 0;
-    int32_t freshSpread = 0;
-    int32_t lifeTime = 0;
-    int32_t totalLifeTime = 0;
+// The counters a move, a creation or a deletion rewrites together, side by
+// side (a move writes all four of two cells). A grid keeps them in 16 bits
+// while every value fits, which halves the bytes a move writes, and in 32
+// bits for good once one does not (ParticleGrid::WidenCounters).
+template <class T>
+struct CounterSet {
+    T framesWaited = 0;
+    T freshSpread = 0;
+    T lifeTime = 0;
+    T totalLifeTime = 0;
 };
+using ParticleCounters = CounterSet<int32_t>;
+using CompactCounters = CounterSet<int16_t>;
+inline ParticleCounters Widened(const CompactCounters& c) {
+    return {c.framesWaited, c.freshSpread, c.lifeTime, c.totalLifeTime};
+}
+
+enum class CounterField : uint8_t { FramesWaited, FreshSpread, LifeTime, TotalLifeTime };
+
+class ParticleGrid;
+
+namespace counter_fields {
+template <class C>
+void Copy(const C& c, Particle& p) {
+    p.framesWaited = c.framesWaited;
+    p.freshSpread = c.freshSpread;
+    p.lifeTime = c.lifeTime;
+    p.totalLifeTime = c.totalLifeTime;
+}
+template <class C>
+auto& Field(C& c, CounterField f) {
+    switch (f) {
+        case CounterField::FramesWaited: return c.framesWaited;
+        case CounterField::FreshSpread: return c.freshSpread;
+        case CounterField::LifeTime: return c.lifeTime;
+        default: return c.totalLifeTime;
+    }
+}
+}  // namespace counter_fields
 
 // `hasBeenUpdated` of a ParticleRef: reads and writes the mark plane as a bool.
 class MarkRef {
@@ -44,16 +80,32 @@ private:
     uint8_t& mark_;
 };
 
+// A counter of a ParticleRef, read and written as a 32-bit value whatever the
+// grid stores (a value too wide for 16 bits widens the grid's counters).
+class CounterRef {
+public:
+    CounterRef(ParticleGrid& grid, size_t index, CounterField field) : grid_(grid), index_(index), field_(field) {}
+    CounterRef(const CounterRef&) = default;
+    inline operator int32_t() const;
+    inline const CounterRef& operator=(int32_t value) const;
+    const CounterRef& operator=(const CounterRef& other) const { return *this = static_cast<int32_t>(other); }
+
+private:
+    ParticleGrid& grid_;
+    size_t index_;
+    CounterField field_;
+};
+
 // One cell of a mutable grid, field by field.
 struct ParticleRef {
     uint8_t& type;
     MarkRef hasBeenUpdated;
     int8_t& fluidHVel;
     float& gradientColor;
-    int32_t& framesWaited;
-    int32_t& freshSpread;
-    int32_t& lifeTime;
-    int32_t& totalLifeTime;
+    CounterRef framesWaited;
+    CounterRef freshSpread;
+    CounterRef lifeTime;
+    CounterRef totalLifeTime;
 
     operator Particle() const {
         Particle p;
@@ -91,7 +143,7 @@ public:
           marks_(Cells() + kPad, 0),
           hvel_(Cells(), 0),
           keys_(Cells(), 0.0f),
-          counters_(Cells()),
+          compact_(Cells()),
           changed_((Cells() + 63) / 64, ~uint64_t{0}) {}
     ParticleGrid(const ParticleGrid&) = default;
     // Every cell of an assigned grid counts as changed.
@@ -103,11 +155,24 @@ public:
         marks_ = other.marks_;
         hvel_ = other.hvel_;
         keys_ = other.keys_;
-        counters_ = other.counters_;
+        compact_ = other.compact_;
+        wide_ = other.wide_;
+        isWide_ = other.isWide_;
         changed_.assign((Cells() + 63) / 64, ~uint64_t{0});
         touched_ = true;
         mayWait_ = other.mayWait_;
-        for (const ParticleCounters& c : counters_) mayWait_ = mayWait_ || c.framesWaited > 0;
+        // The other grid's planes may have been written directly.
+        freshFloor_ = 0;
+        const auto scan = [this](const auto& counters) {
+            for (const auto& c : counters) {
+                mayWait_ = mayWait_ || c.framesWaited > 0;
+                freshFloor_ = std::min<int32_t>(freshFloor_, c.freshSpread);
+            }
+        };
+        if (isWide_)
+            scan(wide_);
+        else
+            scan(compact_);
         return *this;
     }
 
@@ -127,19 +192,24 @@ public:
         p.hasBeenUpdated = marks_[i] != 0;
         p.fluidHVel = hvel_[i];
         p.gradientColor = keys_[i];
-        p.framesWaited = counters_[i].framesWaited;
-        p.freshSpread = counters_[i].freshSpread;
-        p.lifeTime = counters_[i].lifeTime;
-        p.totalLifeTime = counters_[i].totalLifeTime;
+        if (isWide_)
+            counter_fields::Copy(wide_[i], p);
+        else
+            counter_fields::Copy(compact_[i], p);
         return p;
     }
     ParticleRef operator[](size_t i) {
         MarkChanged(i);
         touched_ = true;
         mayWait_ = true;
-        ParticleCounters& c = counters_[i];
-        return {types_[i],    MarkRef(marks_[i]), hvel_[i],   keys_[i],
-                c.framesWaited, c.freshSpread,    c.lifeTime, c.totalLifeTime};
+        return {types_[i],
+                MarkRef(marks_[i]),
+                hvel_[i],
+                keys_[i],
+                CounterRef(*this, i, CounterField::FramesWaited),
+                CounterRef(*this, i, CounterField::FreshSpread),
+                CounterRef(*this, i, CounterField::LifeTime),
+                CounterRef(*this, i, CounterField::TotalLifeTime)};
     }
 
     // Read-only walk over the cells as Particle values, row after row from the bottom.
@@ -172,8 +242,60 @@ public:
     const int8_t* fluidHVels() const { return hvel_.data(); }
     float* gradientColors() { return keys_.data(); }
     const float* gradientColors() const { return keys_.data(); }
-    ParticleCounters* counters() { return counters_.data(); }
-    const ParticleCounters* counters() const { return counters_.data(); }
+    // The counters: CompactCounters while countersWide() is false, else
+    // ParticleCounters (the other array is empty). Writers of the compact
+    // array store only values that fit in 16 bits.
+    bool countersWide() const { return isWide_; }
+    CompactCounters* compactCounters() { return compact_.data(); }
+    const CompactCounters* compactCounters() const { return compact_.data(); }
+    ParticleCounters* wideCounters() { return wide_.data(); }
+    const ParticleCounters* wideCounters() const { return wide_.data(); }
+    template <class C>
+    C* countersAs() {
+        if constexpr (sizeof(C) == sizeof(CompactCounters))
+            return compact_.data();
+        else
+            return wide_.data();
+    }
+    // The counters in 32 bits from now on, every value kept (allocates: never
+    // called during a step's scan).
+    void WidenCounters() {
+        if (isWide_) return;
+        wide_.resize(compact_.size());
+        for (size_t i = 0; i < compact_.size(); ++i) wide_[i] = Widened(compact_[i]);
+        std::vector<CompactCounters>().swap(compact_);
+        isWide_ = true;
+    }
+    static constexpr bool FitsCompact(int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+    // A counter by name, as ParticleRef reads and writes it.
+    int32_t Counter(size_t i, CounterField f) const {
+        return isWide_ ? counter_fields::Field(wide_[i], f) : counter_fields::Field(compact_[i], f);
+    }
+    void SetCounter(size_t i, CounterField f, int32_t v) {
+        if (!isWide_ && !FitsCompact(v)) WidenCounters();
+        if (f == CounterField::FreshSpread) LowerFreshFloor(v);
+        if (isWide_)
+            counter_fields::Field(wide_[i], f) = v;
+        else
+            counter_fields::Field(compact_[i], f) = static_cast<int16_t>(v);
+    }
+
+    // Freshness is the one counter that falls without a floor (a spreading
+    // mover's, one per step it moves), so the world widens the counters before
+    // it could leave 16 bits: it keeps this bound on every cell's freshSpread,
+    // which writers outside the step lower and the step lowers by one.
+    int32_t freshFloor() const { return freshFloor_; }
+    void LowerFreshFloor(int32_t v) { freshFloor_ = std::min(freshFloor_, v); }
+    // The bound made exact (reads every cell).
+    void RecomputeFreshFloor() {
+        freshFloor_ = 0;
+        if (isWide_)
+            for (const ParticleCounters& c : wide_) freshFloor_ = std::min(freshFloor_, c.freshSpread);
+        else
+            for (const CompactCounters& c : compact_) freshFloor_ = std::min<int32_t>(freshFloor_, c.freshSpread);
+    }
+
     // One bit per cell (bit i % 64 of word i / 64): the cell changed since it was last drawn.
     uint64_t* changed() { return changed_.data(); }
     void MarkChanged(size_t i) { changed_[i >> 6] |= uint64_t{1} << (i & 63); }
@@ -201,10 +323,19 @@ private:
     std::vector<uint8_t> marks_;
     std::vector<int8_t> hvel_;
     std::vector<float> keys_;
-    std::vector<ParticleCounters> counters_;
+    std::vector<CompactCounters> compact_;
+    std::vector<ParticleCounters> wide_;
+    bool isWide_ = false;
+    int32_t freshFloor_ = 0;
     std::vector<uint64_t> changed_;
     bool touched_ = false;
     bool mayWait_ = false;
 };
+
+inline CounterRef::operator int32_t() const { return grid_.Counter(index_, field_); }
+inline const CounterRef& CounterRef::operator=(int32_t value) const {
+    grid_.SetCounter(index_, field_, value);
+    return *this;
+}
 
 }  // namespace sandsmash

@@ -158,15 +158,14 @@ inline void ParticleWorld::MoveInside(int x, int y, int nx, int ny, uint8_t type
     const bool spreads = m->spread.strength > 0;
     const bool mortal = !m->life.liveForever;
     const size_t i0 = Cell(x, y), i1 = Cell(nx, ny);
-    ParticleCounters* const counters = particles.counters();
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
-    ParticleCounters& from = counters[i0];
-    ParticleCounters& to = counters[i1];
-    const int32_t fresh = spreads ? LessOne(from.freshSpread) : m->spread.freshForFrames;
+    const int32_t freshWas = particles.Counter(i0, CounterField::FreshSpread);
+    const int32_t fresh = spreads ? LessOne(freshWas) : m->spread.freshForFrames;
     const int32_t waitFrames = m->waitFrames;
     if (waitFrames > 0 && !waiters_) waiters_ = true;
-    const int32_t left = LessOne(from.lifeTime);
+    const int32_t left = mortal ? LessOne(particles.Counter(i0, CounterField::LifeTime)) : life;
+    Admit(fresh, left, life, waitFrames);
     const uint32_t chunk0 = ChunkIndex(x, y), chunk1 = ChunkIndex(nx, ny);
     if (scanStamp_ != 0) {
         MarkCrossOnce(chunk1);
@@ -175,11 +174,20 @@ inline void ParticleWorld::MoveInside(int x, int y, int nx, int ny, uint8_t type
         MarkCross(chunk1);
         if (chunk0 != chunk1) MarkCross(chunk0);
     }
-    to.framesWaited = waitFrames;
-    to.freshSpread = fresh;
-    to.totalLifeTime = life;
-    to.lifeTime = mortal ? left : life;
-    from = ParticleCounters{};
+    const auto write = [&](auto* counters) {
+        using C = std::remove_pointer_t<decltype(counters)>;
+        using T = decltype(C::lifeTime);
+        C& to = counters[i1];
+        to.framesWaited = CounterValue<T>(waitFrames);
+        to.freshSpread = CounterValue<T>(fresh);
+        to.totalLifeTime = CounterValue<T>(life);
+        to.lifeTime = CounterValue<T>(left);
+        counters[i0] = C{};
+    };
+    if (particles.countersWide())
+        write(particles.wideCounters());
+    else
+        write(particles.compactCounters());
     MarkCell(i0);
     MarkCell(i1);
     types[i1] = type;
@@ -563,10 +571,11 @@ void ParticleWorld::SpreadParticle(Vec2i pos, ParticleObject* m) {
 
 // Steps 5 to 10 for one particle of an active chunk that is not waiting. Out of
 // line so the scan loop around it stays small.
+template <class C>
 [[gnu::noinline]] void ParticleWorld::ProcessParticle(size_t i, int x, int y) {
     const Vec2i pos{x, y};
     const uint8_t* const types = particles.types();
-    ParticleCounters& c = particles.counters()[i];
+    C& c = particles.countersAs<C>()[i];
     uint8_t type = types[i];
     ParticleObject* m = byType_[type];
     if (hot_[type] & kCollides) {
@@ -676,11 +685,13 @@ uint8_t ParticleWorld::ProgramOf(const SimpleMaterial& f) {
 // member, which would force reloads), and a move writes the counters straight
 // from the material's row (immortal and never fresh, so nothing of the mover
 // is read).
+template <class C>
 struct SimpleStep {
+    using T = decltype(C::lifeTime);  // the width of the counters
     uint8_t* types;
     uint8_t* marks;
     int8_t* hvel;
-    ParticleCounters* counters;
+    C* counters;
     uint64_t* changed;
     uint32_t* crossStamp;
     const ParticleWorld::ChunkCross* cross;
@@ -697,7 +708,7 @@ struct SimpleStep {
         : types(g.particles.types()),
           marks(g.particles.marks()),
           hvel(g.particles.fluidHVels()),
-          counters(g.particles.counters()),
+          counters(g.particles.countersAs<C>()),
           changed(g.chunkChanged_ ? g.chunkChanged_ : g.particles.changed()),  // a thread's own in parallel mode
           crossStamp(g.crossStamp_.data()),
           cross(g.cross_.data()),
@@ -728,12 +739,13 @@ struct SimpleStep {
         const uint32_t chunk1 = chunkRowBase[ny] + static_cast<uint32_t>(chunkCol[nx]);
         MarkOnce(chunk1);
         if (__builtin_expect(chunk0 != chunk1, 0)) MarkOnce(chunk0);
-        ParticleCounters& to = counters[i1];
-        to.framesWaited = waitFrames;
-        to.freshSpread = fresh;
-        to.totalLifeTime = life;
-        to.lifeTime = life;
-        counters[i0] = ParticleCounters{};
+        // Settings and draws of them: they fit the counters (PrepareCounters).
+        C& to = counters[i1];
+        to.framesWaited = static_cast<T>(waitFrames);
+        to.freshSpread = static_cast<T>(fresh);
+        to.totalLifeTime = static_cast<T>(life);
+        to.lifeTime = static_cast<T>(life);
+        counters[i0] = C{};
         Changed(i0);
         Changed(i1);
         types[i1] = type;
@@ -828,11 +840,11 @@ struct SimpleStep {
         const int32_t minLife = d->life.minLifeTime, maxLife = d->life.maxLifeTime;
         const int32_t life = rng.Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
         g.MarkAround(x, y);
-        ParticleCounters& c = counters[i];
-        c.freshSpread = fresh;
-        c.totalLifeTime = life;
-        c.lifeTime = life;
-        c.framesWaited = waitFrames;
+        C& c = counters[i];
+        c.freshSpread = static_cast<T>(fresh);
+        c.totalLifeTime = static_cast<T>(life);
+        c.lifeTime = static_cast<T>(life);
+        c.framesWaited = static_cast<T>(waitFrames);
         Changed(i);
         types[i] = displaced;
         return true;
@@ -1034,7 +1046,7 @@ struct SimpleStep {
             if (!Extras || f.program != kFallingFamily)
                 rng.Outside([&] { RunExtras(g, f, i, x, y); });
             else if (f.collides && MayReact(f, i, x, y))
-                rng.Outside([&] { g.ProcessParticle(i, x, y); });
+                rng.Outside([&] { g.ProcessParticle<C>(i, x, y); });
             else
                 Family<false, true>(g, f, i, x, y, rng);
             return;
@@ -1058,7 +1070,7 @@ struct SimpleStep {
                                      int y) const {
         RandomStream rng(g.Rng());
         if (f.collides && MayReact(f, i, x, y)) {
-            rng.Outside([&] { g.ProcessParticle(i, x, y); });
+            rng.Outside([&] { g.ProcessParticle<C>(i, x, y); });
             return;
         }
         if (f.program == kFallingFamily)
@@ -1070,15 +1082,48 @@ struct SimpleStep {
     }
 };
 
+// The counters stay in 16 bits while every value the step can write fits.
+// Creation and the moves write the materials' settings and draws within them
+// (tableFits_); waiting, ageing and the fresh count of a particle that stays
+// count down only from 1 or more; a mover's life, carried over minus one, too
+// (a mortal particle dies at 0 before it moves). Only freshness falls without
+// a floor: a spreading mover's, by one each step it moves. A particle acts at
+// most once per step (the cell it moves to is marked), so the grid's bound on
+// freshness falls by one per step; near the end of the range it is made exact,
+// and the counters are widened before a value could leave 16 bits.
+void ParticleWorld::PrepareCounters() {
+    ParticleGrid& g = particles;
+    if (g.countersWide()) return;
+    if (!tableFits_) {
+        g.WidenCounters();
+        return;
+    }
+    g.LowerFreshFloor(tableFreshLow_);
+    if (!tableSpreads_) return;
+    constexpr int32_t kNearEnd = INT16_MIN + 1024;
+    if (g.freshFloor() < kNearEnd) {
+        g.RecomputeFreshFloor();
+        g.LowerFreshFloor(tableFreshLow_);
+        // With a margin, so that the bound is not made exact every step.
+        if (g.freshFloor() < kNearEnd + 1024) {
+            g.WidenCounters();
+            return;
+        }
+    }
+    g.LowerFreshFloor(g.freshFloor() - 1);
+}
+
 void ParticleWorld::ParticlePhysicsStep() {
     if (!setUp_) Setup();
     RefreshMaterialTable();
+    PrepareCounters();
     if (++lastStamp_ == 0) {
         std::fill(crossStamp_.begin(), crossStamp_.end(), 0u);
         lastStamp_ = 1;
     }
     scanStamp_ = lastStamp_;
-    // The planes keep their place during the step (nothing here resizes the grid).
+    // The planes keep their place during the step (nothing here resizes the
+    // grid or widens its counters).
     if (pool_) {
         ParallelScan();
     } else {
@@ -1093,23 +1138,29 @@ void ParticleWorld::ParticlePhysicsStep() {
 // The scan of the exact mode: every row of the grid bottom-up, left to right,
 // one random stream, sleeping chunks passed cell by cell as the rule reads.
 void ParticleWorld::ExactScan() {
-    if (anyExtras_)
-        ExactScanOf<true>();
-    else
-        ExactScanOf<false>();
+    if (particles.countersWide()) {
+        if (anyExtras_)
+            ExactScanOf<true, ParticleCounters>();
+        else
+            ExactScanOf<false, ParticleCounters>();
+    } else if (anyExtras_) {
+        ExactScanOf<true, CompactCounters>();
+    } else {
+        ExactScanOf<false, CompactCounters>();
+    }
 }
 
-template <bool Extras>
+template <bool Extras, class C>
 void ParticleWorld::ExactScanOf() {
     const int width = simWidth, height = simHeight;
     const int chunkCols = chunks.width();
     const int32_t* chunkCol = chunkCol_.data();
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
-    const ParticleCounters* const counters = particles.counters();
+    const C* const counters = particles.countersAs<C>();
     // Cells can only wait where a waiting material was, or after edits.
     const bool checkWait = waiters_ || particles.mayWait();
-    const SimpleStep simple(*this);
+    const SimpleStep<C> simple(*this);
     // Draws of the inline rules come from here; the general path gets the state
     // back around each call, the source all of it when the step ends (the
     // drawing and the chunk flip draw nothing).
@@ -1147,16 +1198,16 @@ void ParticleWorld::ExactScanOf() {
                 if (rowTypes[cx] == 0) continue;
                 const size_t i = rowStart + static_cast<size_t>(cx);
                 if (checkWait && counters[i].framesWaited > 0) {
-                    --particles.counters()[i].framesWaited;
+                    --particles.countersAs<C>()[i].framesWaited;
                     MarkAround(cx, y);
                     continue;
                 }
                 const uint8_t type = rowTypes[cx];
                 const uint8_t hot = hot_[type];
                 if (hot & kSimple)
-                    simple.Run<Extras>(*this, simple_[type], i, cx, y, rng);
+                    simple.template Run<Extras>(*this, simple_[type], i, cx, y, rng);
                 else
-                    rng.Outside([&] { ProcessParticle(i, cx, y); });
+                    rng.Outside([&] { ProcessParticle<C>(i, cx, y); });
             }
         }
     }
@@ -1362,18 +1413,24 @@ void ParticleWorld::MergeThreadChanges() {
 // without corroding, passing or reacting movers take the lean scan copy, as the
 // exact scan does (the other copy's code is four times larger).
 void ParticleWorld::StepGroup(uint32_t group) {
-    if (anyExtras_)
-        StepGroupOf<true>(group);
-    else
-        StepGroupOf<false>(group);
+    if (particles.countersWide()) {
+        if (anyExtras_)
+            StepGroupOf<true, ParticleCounters>(group);
+        else
+            StepGroupOf<false, ParticleCounters>(group);
+    } else if (anyExtras_) {
+        StepGroupOf<true, CompactCounters>(group);
+    } else {
+        StepGroupOf<false, CompactCounters>(group);
+    }
 }
 
-template <bool Extras>
+template <bool Extras, class C>
 void ParticleWorld::StepGroupOf(uint32_t group) {
     const int cx0 = static_cast<int>(group & 0xffffu), cy0 = static_cast<int>(group >> 16);
     const int cols = chunks.width(), rows = chunks.height();
     chunkChanged_ = threadChanged_[static_cast<size_t>(WorkerPool::ThreadIndex())].data();
-    const SimpleStep simple(*this);
+    const SimpleStep<C> simple(*this);
     for (int cy = cy0; cy < cy0 + 2 && cy < rows; ++cy) {
         const int count = cx0 + 1 < cols ? 2 : 1;
         RandomSource sources[2] = {RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0, cy)),
@@ -1383,7 +1440,7 @@ void ParticleWorld::StepGroupOf(uint32_t group) {
             for (int k = 0; k < count; ++k) {
                 if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k])) continue;
                 chunkSource_ = &sources[k];
-                ScanChunkRow<Extras>(cx0 + k, y, sources[k], simple);
+                ScanChunkRow<Extras, C>(cx0 + k, y, sources[k], simple);
             }
     }
     chunkSource_ = nullptr;
@@ -1391,14 +1448,14 @@ void ParticleWorld::StepGroupOf(uint32_t group) {
 }
 
 // One cell row of an awake chunk, as the exact scan treats the cells of an awake chunk.
-template <bool Extras>
-void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& shared) {
-    const SimpleStep simple = shared;  // a local: byte stores cannot alias it
+template <bool Extras, class C>
+void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep<C>& shared) {
+    const SimpleStep<C> simple = shared;  // a local: byte stores cannot alias it
     const int width = simWidth;
     const int x0 = cx * chunkWidth, x1 = std::min(width, x0 + chunkWidth);
     uint8_t* const types = particles.types();
     uint8_t* const marks = particles.marks();
-    const ParticleCounters* const counters = particles.counters();
+    const C* const counters = particles.countersAs<C>();
     const bool checkWait = waiters_ || particles.mayWait();
     RandomStream rng(source);
     {
@@ -1420,15 +1477,15 @@ void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const Simp
                 if (rowTypes[px] == 0) continue;
                 const size_t i = rowStart + static_cast<size_t>(px);
                 if (checkWait && counters[i].framesWaited > 0) {
-                    --particles.counters()[i].framesWaited;
+                    --particles.countersAs<C>()[i].framesWaited;
                     MarkAround(px, y);
                     continue;
                 }
                 const uint8_t type = rowTypes[px];
                 if (hot_[type] & kSimple)
-                    simple.Run<Extras>(*this, simple_[type], i, px, y, rng);
+                    simple.template Run<Extras>(*this, simple_[type], i, px, y, rng);
                 else
-                    rng.Outside([&] { ProcessParticle(i, px, y); });
+                    rng.Outside([&] { ProcessParticle<C>(i, px, y); });
             }
         }
     }
@@ -1501,7 +1558,9 @@ inline Rgba ImagePixel(const Image& image, int x, int y) {
     // Textured materials show their picture, never fresh or death colours.
     if (m->texture) return ImagePixel(*m->texture, x, y);
     const Rgba base = EvaluateGradient(m->colors, particles.gradientColors()[i]);
-    const ParticleCounters& p = particles.counters()[i];
+    const ParticleCounters p = particles.countersWide()
+                                   ? particles.wideCounters()[i]
+                                   : Widened(particles.compactCounters()[i]);
     if (p.freshSpread >= 1 && m->spread.strength > 0) {
         const float w = m->spread.freshColorCurve.Evaluate(static_cast<float>(p.freshSpread) /
                                                            static_cast<float>(m->spread.freshForFrames));
@@ -1552,7 +1611,7 @@ bool ParticleWorld::LooksChanged() {
     particles.marks()[i] = 0;
     const ParticleObject* m = byType_[type];
     if (staticColor_[type] && type != 255 && !colors &&
-        !(particles.counters()[i].freshSpread >= 1 && m->spread.strength > 0)) {
+        !(particles.Counter(i, CounterField::FreshSpread) >= 1 && m->spread.strength > 0)) {
         KeptColors& c = kept_;
         const uint8_t key = static_cast<uint8_t>(type + 1);
         if (c.type[0][i] != key) {

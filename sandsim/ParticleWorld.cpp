@@ -178,6 +178,12 @@ void ParticleWorld::RefreshMaterialTable() {
     // Types past the registered ones are air: their entries are copies of entry 0.
     const auto fill = [&](int t) {
         const ParticleObject* m = byType_[t];
+        // What creation and the moves write into the counters from the settings.
+        const auto fits = [](int32_t v) { return ParticleGrid::FitsCompact(v); };
+        tableFits_ = tableFits_ && fits(m->waitFrames) && fits(m->spread.freshForFrames) &&
+                     fits(m->life.minLifeTime) && fits(m->life.maxLifeTime);
+        tableFreshLow_ = std::min(tableFreshLow_, m->spread.freshForFrames);
+        tableSpreads_ = tableSpreads_ || m->spread.strength > 0;
         staticColor_[t] = !m->texture && m->life.liveForever;
         if (m->waitFrames > 0) waiters_ = true;
         drawKind_[t] = !staticColor_[t] || t == 255 ? kDrawEach
@@ -231,6 +237,9 @@ void ParticleWorld::RefreshMaterialTable() {
         f.program = ProgramOf(f);
     };
     anyExtras_ = false;
+    tableFits_ = true;
+    tableFreshLow_ = 0;
+    tableSpreads_ = false;
     fill(0);
     for (size_t t = 1; t <= n; ++t) fill(static_cast<int>(t));
     std::fill(std::begin(staticColor_) + n + 1, std::end(staticColor_), staticColor_[0]);

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/Color.h"
@@ -46,6 +47,7 @@ namespace sandsmash {
 
 class MaterialLibrary;
 class WorkerPool;
+template <class C>
 struct SimpleStep;
 
 class ParticleWorld {
@@ -228,13 +230,33 @@ private:
     // The plain move of a test whose target (inside, not the mover's cell) is empty.
     bool MoveIfEmpty(Vec2i pos, const ParticleObject* m, Vec2i dir, RandomStream& rng);
     friend struct ParticleShapes;
+    template <class C>
     friend struct SimpleStep;
+    // Counter values a write outside the scan is about to store (fresh: a
+    // freshSpread): widens the grid's counters when one does not fit in 16
+    // bits. In the scan every value fits already (PrepareCounters).
+    void Admit(int32_t fresh, int32_t a, int32_t b, int32_t c) {
+        if (particles.countersWide() || scanStamp_ != 0) return;
+        if (!ParticleGrid::FitsCompact(fresh) || !ParticleGrid::FitsCompact(a) || !ParticleGrid::FitsCompact(b) ||
+            !ParticleGrid::FitsCompact(c))
+            particles.WidenCounters();
+        particles.LowerFreshFloor(fresh);
+    }
+    // Before the scan: the counter width for this step (see PrepareCounters in ParticleStep.cpp).
+    void PrepareCounters();
+    // Whether every counter value the table's materials can write at creation
+    // or in a move fits in 16 bits, the lowest freshness they write, and whether
+    // any of them spreads (RefreshMaterialTable).
+    bool tableFits_ = true;
+    int32_t tableFreshLow_ = 0;
+    bool tableSpreads_ = false;
     // Flags are only written when not set yet: in parallel mode the threads
     // mark neighbouring chunks, whose flags share cache lines.
     void MarkChunk(int cx, int cy) {
         Chunk& c = chunks[static_cast<size_t>(cy) * chunks.width() + cx];
         if (!c.updated) c.updated = true;
     }
+    template <class C>
     void ProcessParticle(size_t i, int x, int y);
     // Rebuilds byType_ from particleObjects and airParticleObject.
     // Picks one of kNeighbourMoves[first, first + count) at random (nothing when all are occupied).
@@ -281,15 +303,15 @@ private:
     GroupOrder order_;
     void PlanGroups();
     void ExactScan();
-    template <bool Extras>
+    template <bool Extras, class C>
     void ExactScanOf();
     void ParallelScan();
     void RunGroups(int strip);
     void StepGroup(uint32_t group);
-    template <bool Extras>
+    template <bool Extras, class C>
     void StepGroupOf(uint32_t group);
-    template <bool Extras>
-    void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep& simple);
+    template <bool Extras, class C>
+    void ScanChunkRow(int cx, int y, RandomSource& source, const SimpleStep<C>& simple);
     bool warnedStepTime_ = false;
     int64_t stepCount_ = 0;
     // Material by cell type: entry 0 is the air material, entry t the material of type t.
@@ -448,6 +470,18 @@ inline ParticleObject* ParticleWorld::ParticleObjectFromType(uint8_t type) const
 // (the cell's type) could alias any value, which would force reloads after it.
 inline void ParticleWorld::MarkAround(int x, int y) { MarkCross(ChunkIndex(x, y)); }
 
+// A counter value into a field of either width; 16-bit fields only ever get
+// values that fit (Admit, PrepareCounters), and would keep the nearest end
+// rather than wrap.
+template <class T>
+inline T CounterValue(int32_t v) {
+    if constexpr (sizeof(T) == 4) {
+        return v;
+    } else {
+        return static_cast<T>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
+    }
+}
+
 inline void ParticleWorld::Spawn(size_t i, int x, int y, uint8_t type, bool wait) {
     const ParticleObject* m = byType_[type];
     const int32_t fresh = m->spread.freshForFrames;
@@ -456,21 +490,30 @@ inline void ParticleWorld::Spawn(size_t i, int x, int y, uint8_t type, bool wait
     const int32_t minLife = m->life.minLifeTime, maxLife = m->life.maxLifeTime;
     const int32_t life = Rng().Range(minLife, maxLife < INT32_MAX ? maxLife + 1 : maxLife);
     MarkAround(x, y);
-    ParticleCounters& c = particles.counters()[i];
+    Admit(fresh, life, life, wait ? waitFrames : 0);
+    const auto write = [&](auto& c) {
+        using T = std::remove_reference_t<decltype(c.lifeTime)>;
+        c.freshSpread = CounterValue<T>(fresh);
+        c.totalLifeTime = CounterValue<T>(life);
+        c.lifeTime = CounterValue<T>(life);
+        if (wait) c.framesWaited = CounterValue<T>(waitFrames);
+    };
+    if (particles.countersWide())
+        write(particles.wideCounters()[i]);
+    else
+        write(particles.compactCounters()[i]);
     uint8_t* types = particles.types();
-    c.freshSpread = fresh;
-    c.totalLifeTime = life;
-    c.lifeTime = life;
-    if (wait) c.framesWaited = waitFrames;
     MarkCell(i);
     types[i] = type;
 }
 
 inline void ParticleWorld::Vacate(size_t i, int x, int y) {
     MarkAround(x, y);
-    ParticleCounters& c = particles.counters()[i];
+    if (particles.countersWide())
+        particles.wideCounters()[i] = ParticleCounters{};
+    else
+        particles.compactCounters()[i] = CompactCounters{};
     uint8_t* types = particles.types();
-    c = ParticleCounters{};
     MarkCell(i);
     types[i] = 0;
 }

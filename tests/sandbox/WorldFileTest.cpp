@@ -2,7 +2,9 @@
 // touching the world, other sizes are centred, writes are whole or nothing.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -93,6 +95,33 @@ TEST_F(WorldFileTest, ARoundTripResumesExactly) {
     EXPECT_EQ(info.savedAt, 1766534400);
     EXPECT_EQ(info.materials.front(), "Sand");
     EXPECT_LT(Bytes(path).size(), size_t(100 * 75 * 12)) << "runs keep a busy world small";
+}
+
+// Counters are saved as 32-bit values, and any of them loads back as it was.
+TEST_F(WorldFileTest, CountersOfAnyValueLoadExactly) {
+    ParticleLogic* a = MakeWorld(50, 50);
+    const int32_t values[] = {INT32_MIN, -40000, 40000, INT32_MAX, -32768, 32767};
+    for (int k = 0; k < 6; ++k) {
+        a->CreateParticle(Type("Sand"), 10 + k, 10);
+        ParticleRef p = a->particles(10 + k, 10);
+        p.framesWaited = values[k];
+        p.freshSpread = values[(k + 1) % 6];
+        p.lifeTime = values[(k + 2) % 6];
+        p.totalLifeTime = values[(k + 3) % 6];
+    }
+    const std::string path = temp->File("wide.world");
+    std::string error;
+    ASSERT_TRUE(SaveWorldFile(path, *a, 1766534400, error)) << error;
+    ParticleLogic* b = MakeWorld(50, 50);
+    ASSERT_TRUE(LoadWorldFile(path, *b, error)) << error;
+    for (int k = 0; k < 6; ++k) {
+        const Particle p = std::as_const(b->particles)(10 + k, 10);
+        EXPECT_EQ(p.framesWaited, values[k]) << k;
+        EXPECT_EQ(p.freshSpread, values[(k + 1) % 6]) << k;
+        EXPECT_EQ(p.lifeTime, values[(k + 2) % 6]) << k;
+        EXPECT_EQ(p.totalLifeTime, values[(k + 3) % 6]) << k;
+    }
+    EXPECT_EQ(WorldHash(*b), WorldHash(*a));
 }
 
 // Every refused file leaves the world as it was.

@@ -291,7 +291,7 @@ TEST_F(WaitsWithoutWaiters, AssignedGridWithWaitingCellsWaits) {
     ParticleGrid saved(25, 25);
     const size_t i = saved.Index(5, 5);
     saved.types()[i] = 1;  // the planes, as a loader writing them directly would
-    saved.counters()[i].framesWaited = 1;
+    saved.compactCounters()[i].framesWaited = 1;
     g.particles = saved;
     g.ParticlePhysicsStep();
     EXPECT_EQ(At(g, 5, 5).type, 1);
