@@ -752,17 +752,37 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
                                Shapes::IconKind::Close);
     manager->InternectConnectPanel = notice->parent();
 
-    // When the planet is gone: a banner and the ways on.
-    // It covers the screen, so touches no longer fire.
+    // When the planet is gone: a card with the ways on, home among them (the
+    // shade covers the top bar's). It covers the screen, so touches no longer fire.
     GameObject* r = kit::ResultPanel(canvas, {.name = "ResultPanel", .shade = Rgba::Hex(0x0B0A24, 0.45f)});
-    ui::Text* done = Label(r, "Title", "PLANET SMASHED!", 84, Theme::gold);
-    done->shadow = true;
-    done->rect().Place({0.5f, 0.5f}, {0, 120}, {1000, 140});
-    ui::Button* again = ui::CreateButton(r, "ResetPlannetButton", "SMASH AGAIN", ui::ButtonStyle::Success);
-    again->rect().Place({0.5f, 0.5f}, {0, -60}, {600, 150});
+    ui::Image* card = kit::ResultCard(r, {.name = "ResultCard",
+                                          .size = {880, 1040},
+                                          .offset = {0, 40},
+                                          .band = Theme::primary,
+                                          .bandHeight = 230,
+                                          .title = "SMASHED!",
+                                          .titleSize = 96,
+                                          .titleColor = Rgba::White(),
+                                          .titleAnchor = {0.5f, 0.5f},
+                                          .titleBox = {840, 140},
+                                          .titleShadow = true});
+    GameObject* c = card->gameObject();
+    ui::Label(c, "Planet", look.name + " is in pieces!", 58, Theme::inkSoft, {0.5f, 1}, {0, -280}, {820, 90});
+    ui::Image* star = ui::CreateImage(c, "Star", Theme::gold);
+    star->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Star, 192));
+    star->raycastTarget = false;
+    star->rect().Place({0.5f, 1}, {0, -400}, {180, 180});
+    ui::Button* again = ui::CreateButton(c, "ResetPlannetButton", "SMASH AGAIN", ui::ButtonStyle::Success);
+    again->rect().Place({0.5f, 0}, {95, 230}, {490, 170});
+    // One line that shrinks to fit beside the home button, rather than two.
+    if (GameObject* t = again->gameObject()->FindChild("Text")) t->GetComponent<ui::Text>()->wrap = false;
     again->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.ResetPlannetKosmar(); }));
-    ui::Button* next = ui::CreateButton(r, "NextPlanetButton", "NEW PLANET", ui::ButtonStyle::Primary);
-    next->rect().Place({0.5f, 0.5f}, {0, -240}, {600, 150});
+    kit::HomeButton(c, {.anchor = {0.5f, 0},
+                        .offset = {-255, 230},
+                        .size = 170,
+                        .home = Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); })});
+    ui::Button* next = ui::CreateButton(c, "NextPlanetButton", "NEW PLANET", ui::ButtonStyle::Primary);
+    next->rect().Place({0.5f, 0}, {0, 60}, {600, 150});
     next->onClick.AddListener(Call(fire, [](MagicFireProjectileKosmar& f) { f.GoToCharSelection(); }));
     r->SetActive(false);
     if (GameObject* ex = fire->BigExplosion.Get())

@@ -106,6 +106,12 @@ TEST_F(PlanetSmashSceneTest, PickTheFirstPlanetAndSmashItUntilItCollapses) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->activeInHierarchy());
     EXPECT_TRUE(engine->Find("ResetPlannetButton"));
+
+    // The card leads home too: its shade covers the top bar's home button.
+    // (The beam's script may have stopped with the finger down.)
+    Run("up\nwait 0.1\nclick GamePlayCanvas/ResultPanel/ResultCard/HomeButton\nwait 0.1\n");
+    ASSERT_TRUE(SceneLoader::SCENELOADER.Get());
+    EXPECT_EQ(SceneLoader::SCENELOADER.Get()->sceneName, "MainMenu");
 }
 
 // Four seconds of beam taps, four a second, on the middle of the planet: each
