@@ -103,7 +103,8 @@ EMSCRIPTEN_KEEPALIVE const char* sandsmash_sandbox_view() {
     int occupied = 0;
     for (const Particle& p : std::as_const(world->particles)) occupied += p.type != 0;
     const float sw = float(Screen::width()), sh = float(Screen::height()), sf = canvas->scaleFactor();
-    const float room = std::min(sw, canvas->size().x * sf) * (sh - (layout->topBar + layout->toolbar) * sf);
+    const float room = (std::min(sw, canvas->size().x * sf) - layout->sidePanel * sf) *
+                       (sh - (layout->topBar + layout->toolbar) * sf);
     const float shown = view->rect.width * sw * view->rect.height * sh;
     nlohmann::json j = {{"world", {world->simWidth, world->simHeight}},
                         {"view", {layout->grid.x, layout->grid.y}},

@@ -196,6 +196,7 @@ public:
 class WeaponHint : public Component {
 public:
     Handle<ui::Text> text;
+    const char* pick = "PICK A WEAPON BELOW";
     void LateUpdate() override {
         const MagicFireProjectileKosmar* c = MagicFireProjectileKosmar::FIREPROJECTILEKosmar.Get();
         ui::Text* t = text.Get();
@@ -208,7 +209,7 @@ public:
                   : next && next->waiting()           ? "NEXT SHOT QUEUED"
                   : c->IsProjectileSelected && c->IsProjectileExist ? "IN FLIGHT: TAP TO QUEUE THE NEXT"
                   : c->IsProjectileSelected           ? "TAP THE PLANET TO LAUNCH"
-                                                      : "PICK A WEAPON BELOW";
+                                                      : pick;
     }
     const char* TypeName() const override { return "WeaponHint"; }
 };
@@ -241,9 +242,12 @@ private:
     float t_ = 0;
 };
 
-void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage) {
-    GameObject* camGo =
-        CreateCamera({.orthographic = false, .fieldOfView = 50, .background = Rgba::Hex(0x0B0A24)})->gameObject();
+void BuildWorld(const PlanetLook& look, Built& b, ui::Text* percentage, Vec2 cameraAt) {
+    GameObject* camGo = CreateCamera({.position = {cameraAt.x, cameraAt.y, -10},
+                                      .orthographic = false,
+                                      .fieldOfView = 50,
+                                      .background = Rgba::Hex(0x0B0A24)})
+                            ->gameObject();
     camGo->AddComponent<CameraShake>();
     GameObject* sun = GameObject::Create("Sun");
     sun->transform.localRotation = Quat::Euler(24, -38, 0);
@@ -535,21 +539,31 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     GameObject* canvas = ui::CreateCanvas("GamePlayCanvas");
     Built b;
     b.canvas = canvas;
+    // Sideways the weapon panel stands at the right and the planet, with its
+    // share and hint, in the room left of it (the camera looks past its centre).
+    const bool side = ui::Canvas::SidewaysPhone();
+    const float width = canvas->GetComponent<ui::Canvas>()->size().x, height = canvas->GetComponent<ui::Canvas>()->size().y;
+    const float panelWidth = 1120, planetX = side ? -(panelWidth + 20) * 0.5f : 0;
+    // Half the view's width at the planet's distance (10) for a 50 degree view.
+    const float cameraX = side ? -planetX / (width * 0.5f) * 10 * std::tan(25 * 3.14159265f / 180) * width / height : 0;
 
     // Top: home, the share of the planet left, restart and back to the planets.
     ui::Image* pill = ui::CreateImage(canvas, "PercentagePill", Rgba::Hex(0x000000, 0.32f), 60);
     pill->raycastTarget = false;
-    pill->rect().Place({0.5f, 1}, {0, -215}, {400, 150});
+    pill->rect().Place({0.5f, 1}, {planetX, -215}, {400, 150});
     ui::Text* percent = Label(pill->gameObject(), "ShowPercentage", "100 %", 96, Theme::white);
     percent->shadow = true;
     percent->rect().Stretch(0, 40, 0, 0);
     ui::Text* caption = Label(pill->gameObject(), "Caption", "PLANET LEFT", ui::kMinText, Theme::gold);
     caption->rect().Place({0.5f, 0}, {0, 4}, {400, 44});
     ui::Text* hint = Label(canvas, "Hint", "PICK A WEAPON BELOW", 36, Rgba::Hex(0xFFFFFF, 0.8f));
-    hint->rect().Place({0.5f, 0}, {0, kPanelHeight + 24}, {900, 56});
-    canvas->AddComponent<WeaponHint>()->text = hint;
+    hint->rect().Place({0.5f, 0}, {planetX, side ? 40 : kPanelHeight + 24}, {900, 56});
+    auto* weaponHint = canvas->AddComponent<WeaponHint>();
+    weaponHint->text = hint;
+    if (side) weaponHint->pick = "PICK A WEAPON";
 
-    BuildWorld(look, b, percent);
+    // Sideways the camera also looks a little higher, so the planet clears the share.
+    BuildWorld(look, b, percent, {cameraX, side ? 0.9f : 0.0f});
     MagicFireProjectileKosmar* fire = b.fire;
     MagicBeamScriptKosmar* beam = b.beam;
 
@@ -594,7 +608,8 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
 
     // The weapon panel: the open category's weapons over a row of nine tabs.
     ui::Image* panel = ui::CreateImage(canvas, "WeaponPanel", Rgba::Hex(0x15122E, 0.92f), 48);
-    panel->rect().Place({0.5f, 0}, {0, -48}, {1120, kPanelHeight + 48});
+    if (side) panel->rect().Place({1, 0}, {-20, -48}, {panelWidth, kPanelHeight + 48});
+    else panel->rect().Place({0.5f, 0}, {0, -48}, {panelWidth, kPanelHeight + 48});
     panel->shadowSize = 30;
     GameObject* panelGo = panel->gameObject();
     ui::Image* tabBar = ui::CreateImage(panelGo, "TabBar", Rgba::Hex(0xFFFFFF, 0.06f), 40);
@@ -709,23 +724,27 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     // The offer to unlock a weapon by a video, and the no-video notice.
     auto modal = [&](const char* name, const char* title, const char* body, Shapes::IconKind icon) {
         ui::Image* backdrop = ui::CreatePanel(canvas, name, Theme::backdrop);
-        ui::Image* card = ui::CreateCard(backdrop->gameObject(), "Card", {860, 820});
-        card->rect().Place({0.5f, 0.5f}, {0, 60}, {860, 820});
+        // Sideways a wider card with the badge at its left.
+        const Vec2 cardSize = side ? Vec2{1300, 640} : Vec2{860, 820};
+        const float textX = side ? 150 : 0, textTop = side ? -170 : 0;
+        ui::Image* card = ui::CreateCard(backdrop->gameObject(), "Card", cardSize);
+        card->rect().Place({0.5f, 0.5f}, {0, side ? -ui::kBannerRoom * 0.5f : 60}, cardSize);
         GameObject* c = card->gameObject();
         ui::Image* badge = ui::CreateImage(c, "Badge", Theme::gold, 100);
         badge->raycastTarget = false;
         badge->shadowSize = 16;
-        badge->rect().Place({0.5f, 1}, {0, -50}, {200, 200});
+        if (side) badge->rect().Place({0, 1}, {80, -80}, {200, 200});
+        else badge->rect().Place({0.5f, 1}, {0, -50}, {200, 200});
         ui::Image* i = ui::CreateImage(badge->gameObject(), "Icon", Rgba::White());
         i->sprite = Shapes::SpriteOf(Shapes::Icon(icon, 128));
         i->preserveAspect = true;
         i->raycastTarget = false;
         i->rect().Stretch(46);
-        Label(c, "Title", title, 70, Theme::ink)->rect().Place({0.5f, 1}, {0, -290}, {780, 100});
+        Label(c, "Title", title, 70, Theme::ink)->rect().Place({0.5f, 1}, {textX, -290 - textTop}, {780, 100});
         ui::Text* text = Label(c, "Body", body, 42, Theme::inkSoft);
         text->fontStyle = FontStyle::Normal;
         text->wrap = true;
-        text->rect().Place({0.5f, 1}, {0, -400}, {700, 140});
+        text->rect().Place({0.5f, 1}, {textX, -400 - textTop}, {700, 140});
         ui::Button* close = ui::CreateIconButton(c, std::string("Close") + name + "Button",
                                                  Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
                                                  ui::ButtonStyle::Secondary, 140);
@@ -740,7 +759,7 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     GameObject* offer = modal("RewardedVideoShowPanel", "NEW WEAPON!", "Watch a short video to unlock this weapon for good.",
                               Shapes::IconKind::Lock);
     ui::Button* watch = ui::CreateButton(offer, "ShowRewardedAdButton", "WATCH VIDEO", ui::ButtonStyle::Success);
-    watch->rect().Place({0.5f, 0}, {0, 70}, {620, 160});
+    watch->rect().Place({0.5f, 0}, {side ? 150.0f : 0.0f, side ? 60.0f : 70.0f}, {620, 160});
     watch->onClick.AddListener(Call(manager, [](GamePlayManagers& m) {
         m.PlayClick();
         m.ShowRewardedAd();

@@ -36,6 +36,7 @@ using ui::Theme;
 constexpr float kBannerSpace = ui::kBannerRoom;  // kept free for the banner, as on the other screens
 constexpr float kTopBar = kBannerSpace + 156;     // the banner's room, then the title bar
 constexpr float kToolbar = 600;
+constexpr float kSidePanel = 800;  // the toolbar's width when it stands at the right
 constexpr float kButton = ui::kMinTouch;          // material button diameter
 constexpr int kMinThickness = 1, kMaxThickness = 10, kStartThickness = 4;
 
@@ -343,16 +344,16 @@ RectF SandboxLayout::PlayArea(Vec2 screen, float canvasScale, float top, float b
     return r;
 }
 
-Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, float bottom) {
+Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, float bottom, float side) {
     const float scale = canvas.scaleFactor();
-    const float column = std::min(screen.x, canvas.size().x * scale);
+    const float column = std::max(1.0f, std::min(screen.x, canvas.size().x * scale) - side * scale);
     return SandboxGridSize({column, screen.y - (top + bottom) * scale});
 }
 
 Vec2i SandboxLayout::FittingGrid() const {
     const ui::Canvas* cv = canvas.Get();
     if (!cv) return grid;
-    return GridFor({float(Screen::width()), float(Screen::height())}, *cv, topBar, toolbar);
+    return GridFor({float(Screen::width()), float(Screen::height())}, *cv, topBar, toolbar, sidePanel);
 }
 
 void SandboxLayout::Apply() {
@@ -365,7 +366,8 @@ void SandboxLayout::Apply() {
     // world stays inside its portrait column.
     const float sf = cv ? cv->scaleFactor() : 1.0f;
     const float column = cv ? std::min(screen.x, cv->size().x * sf) : screen.x;
-    RectF area = PlayArea({column, screen.y}, sf, topBar, toolbar, grid);
+    const float side = std::min(column - 1, sidePanel * sf);
+    RectF area = PlayArea({column - side, screen.y}, sf, topBar, toolbar, grid);
     area.x += (screen.x - column) * 0.5f;
     area_ = area;
     c->rect = {area.x / screen.x, area.y / screen.y, area.width / screen.x, area.height / screen.y};
@@ -425,14 +427,19 @@ void BuildFallingSand(SceneBuild& build) {
 
     GameObject* canvasGo = ui::CreateCanvas("SandboxCanvas");
     auto* canvas = canvasGo->GetComponent<ui::Canvas>();
+    // On a phone held sideways the toolbar is a panel at the right of the play
+    // area, under the top bar, instead of a bar along the bottom.
+    const bool sideways = ui::Canvas::SidewaysPhone();
+    const float toolbarHeight = sideways ? 0 : kToolbar, sidePanel = sideways ? kSidePanel : 0;
     const Vec2i grid = SandboxLayout::GridFor({float(Screen::width()), float(Screen::height())}, *canvas, kTopBar,
-                                              kToolbar);
+                                              toolbarHeight, sidePanel);
 
     auto* layout = camGo->AddComponent<SandboxLayout>();
     layout->cam = cam;
     layout->canvas = canvas;
     layout->topBar = kTopBar;
-    layout->toolbar = kToolbar;
+    layout->toolbar = toolbarHeight;
+    layout->sidePanel = sidePanel;
     layout->grid = grid;
 
     // ---- the world ----
@@ -529,11 +536,18 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Image* card = ui::CreateImage(canvasGo, "Toolbar", Theme::panel, Theme::radius);
     card->shadowSize = Theme::shadow;
     card->shadowOffset = {0, 6};
-    card->rect().Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
-    card->rect().sizeDelta = {0, kToolbar + Theme::radius};
-    card->rect().anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
+    if (sideways) {
+        // From under the top bar to below the screen, the right corners past its edge.
+        card->rect().Anchors({1, 0}, {1, 1}).Pivot({1, 0});
+        card->rect().sizeDelta = {kSidePanel + Theme::radius, -kTopBar + Theme::radius};
+        card->rect().anchoredPosition = {Theme::radius, -Theme::radius};
+    } else {
+        card->rect().Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
+        card->rect().sizeDelta = {0, kToolbar + Theme::radius};
+        card->rect().anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
+    }
     GameObject* content = ui::CreateUiObject(card->gameObject(), "Content");
-    content->GetComponent<ui::RectTransform>()->Stretch(0, Theme::radius, 0, 0);
+    content->GetComponent<ui::RectTransform>()->Stretch(0, Theme::radius, sideways ? Theme::radius : 0, 0);
 
     auto* toolbar = canvasGo->AddComponent<SandboxToolbar>();
     toolbar->brush = brush;
@@ -549,26 +563,33 @@ void BuildFallingSand(SceneBuild& build) {
         return r;
     };
     auto treeIcon = [](bool up) { return Shapes::SpriteOf(TreePictures::TreeIcon(128, up)); };
-    GameObject* rowOne = row("MaterialsTop", 30);
+    // Two rows of six along the bottom; sideways three rows of four.
+    GameObject* rowOne = row("MaterialsTop", sideways ? 10 : 30);
+    GameObject* rowTwo = row("MaterialsBottom", sideways ? 10 + 2 * 184 : 30 + kButton + 70);
+    GameObject* rowMiddle = sideways ? row("MaterialsMiddle", 10 + 184) : nullptr;
+    const int perRow = sideways ? 4 : 6;
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowOne[i];
         const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
-        MaterialButton(rowOne, p, (i + 0.5f) / 6, ButtonColor(m), nullptr, *toolbar, brushHandle);
+        GameObject* r = sideways && i >= perRow ? rowMiddle : rowOne;
+        MaterialButton(r, p, (i % perRow + 0.5f) / perRow, ButtonColor(m), nullptr, *toolbar, brushHandle);
     }
-    GameObject* rowTwo = row("MaterialsBottom", 30 + kButton + 70);
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowTwo[i];
-        const float slot = (i + 0.5f) / 6;
+        // Sideways the second row's first two join the middle row.
+        const int at = sideways ? i + 2 : i;
+        GameObject* r = sideways && at < perRow ? rowMiddle : rowTwo;
+        const float slot = (at % perRow + 0.5f) / perRow;
         if (p.number == 12 || p.number == 13) {
             // Tree on a leafy green, roots on soil brown: two different things.
-            MaterialButton(rowTwo, p, slot, p.number == 12 ? Rgba::Hex(0xDDF3D6) : Rgba::Hex(0xB08968),
+            MaterialButton(r, p, slot, p.number == 12 ? Rgba::Hex(0xDDF3D6) : Rgba::Hex(0xB08968),
                            treeIcon(p.number == 12), *toolbar, brushHandle);
         } else if (p.number == 11) {
-            MaterialButton(rowTwo, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
+            MaterialButton(r, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
                            brushHandle);
         } else {
             const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
-            MaterialButton(rowTwo, p, slot, ButtonColor(m), nullptr, *toolbar, brushHandle);
+            MaterialButton(r, p, slot, ButtonColor(m), nullptr, *toolbar, brushHandle);
         }
     }
     // The icons of the tree and eraser buttons keep their own colours.
@@ -658,7 +679,7 @@ void BuildFallingSand(SceneBuild& build) {
     };
     ui::Button* sizeButton = ui::CreateButton(canvasGo, "WorldSizeButton", "BIG", ui::ButtonStyle::Secondary);
     // Under the hint that shows for the first seconds, at the right of the play area.
-    sizeButton->rect().Place({1, 1}, {-30, -kTopBar - 150}, {240, ui::kMinTouch});
+    sizeButton->rect().Place({1, 1}, {-30 - sidePanel, -kTopBar - 150}, {240, ui::kMinTouch});
     if (ui::Text* t = sizeButton->gameObject()->GetComponentInChildren<ui::Text>()) {
         t->fontSize = 44;
         worldSize->label = t;

@@ -55,6 +55,7 @@ public:
     Handle<DrawParticles> brush;  // told which part of the grid the view shows
     float topBar = 346;    // UI units: the banner's room and the title bar
     float toolbar = 600;   // UI units
+    float sidePanel = 0;   // UI units at the right taken by the toolbar (a phone on its side)
     Vec2i grid{200, 350};  // the view's shape in cells at zoom 1
     // The world, when larger than the view (a large world): the camera shows
     // grid / zoom cells around `center` (world units, one per cell, the world
@@ -76,7 +77,7 @@ public:
     static RectF PlayArea(Vec2 screen, float canvasScale, float topBar, float toolbar, Vec2i grid);
     // The view's grid (SandboxGridSize) for a screen: the play area between
     // the bars in the canvas's column.
-    static Vec2i GridFor(Vec2 screen, const ui::Canvas& canvas, float topBar, float toolbar);
+    static Vec2i GridFor(Vec2 screen, const ui::Canvas& canvas, float topBar, float toolbar, float sidePanel = 0);
     // The same for today's screen (the grid when there is no canvas).
     Vec2i FittingGrid() const;
 

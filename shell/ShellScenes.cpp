@@ -141,8 +141,12 @@ void BuildEntryScene(SceneBuild&) {
     rain->AddComponent<SandRain>();
     Dunes(loading, Rgba::Hex(0xFFC98A).WithAlpha(0.55f), kSandDeep.WithAlpha(0.9f));
 
+    // Sideways the card stands left of the ring, under the banner's room.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const Vec3 cardAt = side ? Vec3{-420, -kBannerSpace * 0.5f, 0} : Vec3{0, 260, 0};
+    const Vec2 ringAt = side ? Vec2{620, 500} : Vec2{0, 420}, wordsAt = side ? Vec2{620, -300} : Vec2{0, -250};
     GameObject* card = ui::CreateUiObject(loading, "Card");
-    card->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 260}, {900, 760});
+    card->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {cardAt.x, cardAt.y}, {900, 760});
     LogoBadge(card, {0.5f, 1}, {0, 0}, 330);
     ui::Label(card, "Title", "SAND SMASH", 124, Rgba::White(), {0.5f, 0}, {0, 200}, {1040, 170}, true, true);
     ui::Label(card, "Tagline", "FIVE GAMES  \xc2\xb7  ONE TAP", 46, Rgba::White().WithAlpha(0.85f),
@@ -154,7 +158,7 @@ void BuildEntryScene(SceneBuild&) {
     ctl->AddState("LoadingIn")
         .Fade("", 0, 1, 0.35f, Ease::OutQuad)
         .Scale("Card", {0.7f, 0.7f, 1}, {1, 1, 1}, 0.6f, Ease::OutBack, 0.1f)
-        .Move("Card", {0, 420, 0}, {0, 260, 0}, 0.6f, Ease::OutCubic, 0.1f)
+        .Move("Card", cardAt + Vec3{0, 160, 0}, cardAt, 0.6f, Ease::OutCubic, 0.1f)
         .Move("DuneBack", {kDuneBackX, -900, 0}, {kDuneBackX, -520, 0}, 0.7f, Ease::OutCubic)
         .Move("DuneFront", {kDuneFrontX, -1000, 0}, {kDuneFrontX, -600, 0}, 0.8f, Ease::OutCubic, 0.05f);
     ctl->AddState("LoadingOut")
@@ -167,12 +171,12 @@ void BuildEntryScene(SceneBuild&) {
     animator->updateMode = Animator::UpdateMode::UnscaledTime;
 
     GameObject* words = ui::CreateUiObject(screen, "TextAnimatorPlayer");
-    words->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, {0, -250}, {900, 140});
+    words->GetComponent<ui::RectTransform>()->Place({0.5f, 0.5f}, wordsAt, {900, 140});
     words->AddComponent<TextWave>();
     words->SetActive(false);
 
     ui::Text* percent = ui::Label(screen, "Perecentage", "0%", 64, Rgba::White(), {0.5f, 0},
-                                  {0, 420}, {300, 120}, true, false, ui::Wrap::AtBox);
+                                  ringAt, {300, 120}, true, false, ui::Wrap::AtBox);
     ui::Image* ringFill = ui::CreateRadialGauge(percent->gameObject(), "Ring", Theme::gold, 0, 250, 22);
     ui::Image* track = ringFill->gameObject()->parent()->GetComponent<ui::Image>();
     track->color = Rgba::White().WithAlpha(0.22f);
@@ -202,13 +206,23 @@ void BuildEntryScene(SceneBuild&) {
 
 namespace {
 
+// On a phone held sideways the title stands in the left half and the buttons
+// in the right one, both under the banner's room.
+constexpr float kSideTitleX = 0.28f, kSideButtonsX = 0.72f;
+// The offset from the canvas' centre line of a point at `fraction` of its width.
+float SideOffset(GameObject* canvas, float fraction) {
+    return (fraction - 0.5f) * canvas->GetComponent<ui::Canvas>()->size().x;
+}
+
 void MainMenuTitle(GameObject* canvas) {
-    LogoBadge(canvas, {0.5f, 1}, {0, -kBannerSpace - 40}, 270);
-    ui::Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {0, -kBannerSpace - 340},
+    const bool side = ui::Canvas::SidewaysPhone();
+    const float x = side ? SideOffset(canvas, kSideTitleX) : 0, drop = side ? 20 : 40;
+    LogoBadge(canvas, {0.5f, 1}, {x, -kBannerSpace - drop}, 270);
+    ui::Label(canvas, "Title", "SAND SMASH", 128, Rgba::White(), {0.5f, 1}, {x, -kBannerSpace - drop - 300},
               {1060, 170}, true, true);
     ui::Image* pill = ui::CreateImage(canvas, "Tagline", Rgba::White().WithAlpha(0.2f), 40);
     pill->raycastTarget = false;
-    pill->rect().Place({0.5f, 1}, {0, -kBannerSpace - 530}, {520, 80});
+    pill->rect().Place({0.5f, 1}, {x, -kBannerSpace - drop - 490}, {520, 80});
     ui::Label(pill->gameObject(), "Text", "5 GAMES IN 1", 44, Rgba::White(), {0.5f, 0.5f}, {0, 0},
               {520, 80}, true, false, ui::Wrap::AtBox);
 }
@@ -247,14 +261,19 @@ void QuitPanel(GameObject* canvas, MainMenu* extra, const std::function<void()>&
 
 void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra) {
     auto click = Call(extra, [](MainMenu& m) { m.ButtonClickSound(); });
+    const bool side = ui::Canvas::SidewaysPhone();
+    const float x = side ? SideOffset(canvas, kSideButtonsX) : 0;
     ui::Button* play = ui::CreateButton(canvas, "PlayButton", "PLAY", ui::ButtonStyle::Accent);
-    play->rect().Place({0.5f, 0.5f}, {0, -40}, {660, 200});
+    if (side) play->rect().Place({0.5f, 0}, {x, 520}, {660, 200});
+    else play->rect().Place({0.5f, 0.5f}, {0, -40}, {660, 200});
     play->gameObject()->GetComponentInChildren<ui::Text>()->fontSize = 84;
     OnClick(play, click);
     OnClick(play, Call(menu, [](MainMenuSandBox& m) { m.ModeSelection(); }));
 
     ui::Button* noAds = ui::CreateButton(canvas, "NoAdsButton", "NO ADS", ui::ButtonStyle::Secondary);
-    noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {540, 140});  // wide enough for "ADS REMOVED"
+    // Wide enough for "ADS REMOVED".
+    if (side) noAds->rect().Place({0.5f, 0}, {x, 340}, {540, 140});
+    else noAds->rect().Place({0.5f, 0.5f}, {0, -290}, {540, 140});
     OnClick(noAds, click);
     // The main menu's remove-ads: ads stop from now on and the banner goes at once.
     OnClick(noAds, Call(extra, [](MainMenu& m) { m.RemoveAds(); }));
@@ -276,9 +295,9 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     for (int i = 0; i < 3; ++i) {
         const RoundButton& r = round[i];
         ui::Button* b = ui::CreateIconButton(canvas, r.name, Shapes::SpriteOf(Shapes::Icon(r.icon, 128)), r.style, 160);
-        b->rect().Place({0.5f, 0}, {(i - 1) * 280.0f, 330}, {160, 160});
+        b->rect().Place({0.5f, 0}, {x + (i - 1) * 280.0f, side ? 110.0f : 330.0f}, {160, 160});
         ui::Label(canvas, (std::string(r.name) + "Caption").c_str(), r.caption, 36,
-                  Theme::ink.WithAlpha(0.8f), {0.5f, 0}, {(i - 1) * 280.0f, 210}, {260, 60}, true,
+                  Theme::ink.WithAlpha(0.8f), {0.5f, 0}, {x + (i - 1) * 280.0f, side ? 40.0f : 210.0f}, {260, 60}, true,
                   false, ui::Wrap::AtBox);
         OnClick(b, click);
         roundButtons[i] = b;
@@ -290,23 +309,25 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     settingsPanel = ui::CreateUiObject(canvas, "SettingsPanel");
     ui::CreatePanel(settingsPanel, "Backdrop", Theme::backdrop);
     // A browser page cannot quit: there the card ends below the sliders.
-    const float sheetHeight = kCanQuit ? 980 : 720;
-    ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {900, sheetHeight});
-    sheet->rect().Place({0.5f, 0.5f}, {0, 40}, {900, sheetHeight});
+    // Sideways the two sliders stand side by side on a wider, shorter card.
+    const float sheetWidth = side ? 1560 : 900;
+    const float sheetHeight = side ? (kCanQuit ? 660 : 440) : (kCanQuit ? 980 : 720);
+    ui::Image* sheet = ui::CreateCard(settingsPanel, "Card", {sheetWidth, sheetHeight});
+    sheet->rect().Place({0.5f, 0.5f}, {0, side ? -kBannerSpace * 0.5f : 40}, {sheetWidth, sheetHeight});
     GameObject* s = sheet->gameObject();
     ui::Label(s, "Heading", "SETTINGS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70},
               {700, 110}, true, false, ui::Wrap::AtBox);
     const char* sliderNames[] = {"MusicSlider", "SoundSlider"};
     const char* captions[] = {"MUSIC", "SOUND"};
     for (int i = 0; i < 2; ++i) {
-        float y = -250.0f - i * 220.0f;
+        const float y = side ? -220.0f : -250.0f - i * 220.0f, sx = side ? (i - 0.5f) * 760.0f : 0;
         ui::Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44,
-                  Theme::inkSoft, {0.5f, 1}, {-250, y}, {300, 70}, true, false, ui::Wrap::AtBox)
+                  Theme::inkSoft, {0.5f, 1}, {sx - 250, y}, {300, 70}, true, false, ui::Wrap::AtBox)
             ->alignment = ui::TextAnchor::MiddleLeft;
         const char* key = i == 0 ? Audio::kMusicVolumeKey : Audio::kSoundVolumeKey;
         ui::Slider* slider =
             ui::CreateSlider(s, sliderNames[i], 0, 1, Prefs().GetFloat(key, Audio::kDefaultVolume));
-        slider->rect().Place({0.5f, 1}, {0, y - 80}, {720, ui::kMinTouch});
+        slider->rect().Place({0.5f, 1}, {sx, y - 80}, {side ? 680.0f : 720.0f, ui::kMinTouch});
         Handle<ui::Slider> sh(slider);
         Handle<MainMenuSandBox> mh(menu);
         slider->onValueChanged.AddListener([sh, mh, i](float) {
@@ -319,7 +340,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     }
     if (kCanQuit) {
         ui::Button* quit = ui::CreateButton(s, "QuitButton", "QUIT GAME", ui::ButtonStyle::Danger);
-        quit->rect().Place({0.5f, 0}, {0, 90}, {520, 140});
+        quit->rect().Place({0.5f, 0}, {0, side ? 60.0f : 90.0f}, {520, 140});
         OnClick(quit, click);
         OnClick(quit, Call(extra, [](MainMenu& m) { m.ExitGame(); }));
     }
@@ -411,19 +432,29 @@ void BuildModeSelection(SceneBuild&) {
     // On a screen taller than the reference, the spare height is shared above
     // the cards and below the city card, so the block stays together.
     const float spare = std::max(0.0f, canvas->GetComponent<ui::Canvas>()->size().y - 1920.0f) * 0.5f;
-    const float top = -kBannerSpace - 195 - spare;
+    float top = -kBannerSpace - 195 - spare;
+    // Sideways all five cards stand in one row under the title, city smash last
+    // with its areas in a column; the row is as wide as the canvas allows.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const float canvasWidth = canvas->GetComponent<ui::Canvas>()->size().x;
+    const float gap = 30, cityWidth = side ? 560 : 960;
+    const float cardWidth = side ? std::min(460.0f, (canvasWidth - 80 - 4 * gap - cityWidth) / 4) : 460;
+    const float rowLeft = -(4 * (cardWidth + gap) + cityWidth) * 0.5f + cardWidth * 0.5f;
+    auto column = [&](int i) { return side ? rowLeft + i * (cardWidth + gap) : (i % 2 ? 250.0f : -250.0f); };
+    if (side) top = -kBannerSpace - 170;
+    const float below = side ? top : top - 490;
     const Slot slots[] = {
-        {SceneName::FallingSand, {-250, top}, [](ModeSelectionSandBox& m) { m.SandBox(); }},
-        {SceneName::Loader, {250, top}, [](ModeSelectionSandBox& m) { m.SandboxChallenges(); }},
-        {SceneName::CharacterSelectionKosmarSmash, {-250, top - 490}, [](ModeSelectionSandBox& m) { m.PlanetSmash(); }},
-        {SceneName::StackBall, {250, top - 490}, [](ModeSelectionSandBox& m) { m.StackBall(); }},
+        {SceneName::FallingSand, {column(0), top}, [](ModeSelectionSandBox& m) { m.SandBox(); }},
+        {SceneName::Loader, {column(1), top}, [](ModeSelectionSandBox& m) { m.SandboxChallenges(); }},
+        {SceneName::CharacterSelectionKosmarSmash, {column(side ? 2 : 0), below}, [](ModeSelectionSandBox& m) { m.PlanetSmash(); }},
+        {SceneName::StackBall, {column(side ? 3 : 1), below}, [](ModeSelectionSandBox& m) { m.StackBall(); }},
     };
     for (const Slot& slot : slots) {
         const GameInfo* g = FindGame(slot.game);
         ui::Image* cardBg = ui::CreateImage(canvas, (std::string(ToString(slot.game)) + "Card").c_str(), g->color,
                                             Theme::radius);
         cardBg->shadowSize = Theme::shadow;
-        cardBg->rect().Place({0.5f, 1}, slot.offset, {460, 460});
+        cardBg->rect().Place({0.5f, 1}, slot.offset, {cardWidth, 460});
         cardBg->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(g->color, g->colorDeep));
         GameObject* c = cardBg->gameObject();
         auto* button = c->AddComponent<ui::Button>();
@@ -435,10 +466,10 @@ void BuildModeSelection(SceneBuild&) {
         art->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -45}, {210, 210});
         AddGameArt(art, slot.game, 200);
         ui::Text* name = ui::Label(c, "Name", g->title, 50, Rgba::White(), {0.5f, 0}, {0, 112},
-                                   {440, 70}, true, true);
+                                   {cardWidth - 20, 70}, true, true);
         name->bestFit = true;
         ui::Label(c, "Tagline", g->tagline, ui::kMinText, Rgba::White().WithAlpha(0.92f), {0.5f, 0}, {0, 18},
-                  {430, 92}, false, false, ui::Wrap::AtBox);
+                  {cardWidth - 30, 92}, false, false, ui::Wrap::AtBox);
         OnClick(button, click);
         OnClick(button, Call(modes, slot.open));
     }
@@ -447,23 +478,29 @@ void BuildModeSelection(SceneBuild&) {
     ui::Image* cityCard = ui::CreateImage(canvas, "CitySmashCard", city->color, Theme::radius);
     cityCard->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(city->color, city->colorDeep));
     cityCard->shadowSize = Theme::shadow;
-    cityCard->rect().Place({0.5f, 0}, {0, 90 + spare}, {960, 440});
+    if (side) cityCard->rect().Place({0.5f, 1}, {column(4) + (cityWidth - cardWidth) * 0.5f, top}, {cityWidth, 460});
+    else cityCard->rect().Place({0.5f, 0}, {0, 90 + spare}, {960, 440});
     GameObject* cc = cityCard->gameObject();
     GameObject* cityArt = ui::CreateUiObject(cc, "Art");
-    cityArt->GetComponent<ui::RectTransform>()->Place({0, 1}, {40, -40}, {200, 200});
+    cityArt->GetComponent<ui::RectTransform>()->Place({0, 1}, {side ? 50.0f : 40.0f, -40}, {200, 200});
     AddGameArt(cityArt, SceneName::CitySmash, 190);
-    ui::Label(cc, "Name", city->title, 60, Rgba::White(), {0, 1}, {270, -60}, {640, 90}, true,
-              false, ui::Wrap::AtBox)
-        ->alignment = ui::TextAnchor::MiddleLeft;
-    ui::Label(cc, "Tagline", "Pick an area to smash", ui::kMinText, Rgba::White().WithAlpha(0.9f),
-              {0, 1}, {270, -140}, {640, 60}, false, false, ui::Wrap::AtBox)
-        ->alignment = ui::TextAnchor::MiddleLeft;
+    // Sideways: art, name and tagline on the left half, the areas on the right.
+    const Vec2 nameAt = side ? Vec2{20, -270} : Vec2{270, -60}, nameBox = side ? Vec2{270, 80} : Vec2{640, 90};
+    ui::Text* cityName = ui::Label(cc, "Name", city->title, side ? 44 : 60, Rgba::White(), {0, 1}, nameAt, nameBox,
+                                   true, false, ui::Wrap::AtBox);
+    cityName->alignment = side ? ui::TextAnchor::MiddleCenter : ui::TextAnchor::MiddleLeft;
+    cityName->bestFit = side;
+    ui::Text* cityTagline = ui::Label(cc, "Tagline", "Pick an area to smash", ui::kMinText, Rgba::White().WithAlpha(0.9f),
+                                      {0, 1}, side ? Vec2{20, -350} : Vec2{270, -140},
+                                      side ? Vec2{270, 90} : Vec2{640, 60}, false, false, ui::Wrap::AtBox);
+    cityTagline->alignment = side ? ui::TextAnchor::MiddleCenter : ui::TextAnchor::MiddleLeft;
     const auto& areas = CityAreaNames();
     for (size_t i = 0; i < areas.size(); ++i) {
         ui::Button* b = ui::CreateButton(cc, std::string("Area") + std::to_string(i) + "Button", areas[i],
                                          ui::ButtonStyle::Secondary);
         float x = (static_cast<float>(i) - (areas.size() - 1) * 0.5f) * 300.0f;
-        b->rect().Place({0.5f, 0}, {x, 44}, {280, ui::kMinTouch});
+        if (side) b->rect().Place({1, 1}, {-20, -18 - 146.0f * static_cast<float>(i)}, {250, ui::kMinTouch});
+        else b->rect().Place({0.5f, 0}, {x, 44}, {280, ui::kMinTouch});
         ui::Text* label = b->gameObject()->GetComponentInChildren<ui::Text>();
         label->fontSize = ui::kMinText;
         label->wrap = false;

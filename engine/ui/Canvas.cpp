@@ -221,14 +221,28 @@ float PixelsPerDp() {
     return ratio > 0 ? ratio : 3.0f * FitScale(kReference);
 }
 
-float Canvas::PortraitScale() { return std::min(FitScale(kReference), PixelsPerDp() * kMaxUnitDp); }
+bool Canvas::SidewaysPhone() {
+    // Headless with no density the fit decides alone (the screen is taken for a
+    // phone the reference fits), so this never holds there.
+    return Screen::pixelRatio() > 0 && Screen::width() > Screen::height() &&
+           FitScale(kReference) < PixelsPerDp() * kMinUnitDp;
+}
+
+namespace {
+float PortraitFit(Vec2 reference) {
+    const float fit = std::min(FitScale(reference), PixelsPerDp() * Canvas::kMaxUnitDp);
+    // A phone on its side cannot show the portrait height at a thumb's size:
+    // it keeps the phone's unit and gets a short, wide canvas instead.
+    return Canvas::SidewaysPhone() ? std::max(fit, PixelsPerDp() * Canvas::kMinUnitDp) : fit;
+}
+}  // namespace
+
+float Canvas::PortraitScale() { return PortraitFit(kReference); }
 
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1.0f;
     float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
-    if (scaleMode == ScaleMode::FitPortrait) {
-        return std::min(FitScale(referenceResolution), PixelsPerDp() * kMaxUnitDp);
-    }
+    if (scaleMode == ScaleMode::FitPortrait) return PortraitFit(referenceResolution);
     float lw = std::log2(Screen::width() / rw), lh = std::log2(Screen::height() / rh);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(lw + (lh - lw) * m);
@@ -237,7 +251,7 @@ float Canvas::scaleFactor() const {
 Vec2 Canvas::size() const {
     float sf = scaleFactor();
     Vec2 size{Screen::width() / sf, Screen::height() / sf};
-    if (scaleMode == ScaleMode::FitPortrait) size.x = std::min(size.x, size.y * kMaxFitAspect);
+    if (scaleMode == ScaleMode::FitPortrait && !SidewaysPhone()) size.x = std::min(size.x, size.y * kMaxFitAspect);
     return size;
 }
 

@@ -116,10 +116,15 @@ public:
     // window or tablet gets more room instead of larger controls. A tall phone
     // gets a taller canvas and a landscape window the portrait layout, centred,
     // at most kMaxFitAspect wide for its height, with bands at the sides (the
-    // games are portrait).
+    // games are portrait). A phone on its side (SidewaysPhone) keeps a unit of
+    // kMinUnitDp and gets a canvas as wide as the screen and shorter than the
+    // reference: screens ask SidewaysPhone and lay out side by side.
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, FitPortrait };
     static constexpr float kMaxFitAspect = 0.75f;
     static constexpr float kMaxUnitDp = 0.5f;
+    static constexpr float kMinUnitDp = 1.0f / 3;
+    // A landscape screen of known density too short for the reference at kMinUnitDp.
+    static bool SidewaysPhone();
     // The scale of a FitPortrait canvas of the 1080 x 1920 reference on this screen.
     static float PortraitScale();
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;

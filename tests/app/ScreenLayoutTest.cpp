@@ -356,7 +356,8 @@ TEST_P(ScreenLayout, NoControlStandsOverASandBallLevelsPlayArea) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayout,
                          ::testing::Values(Metrics{540, 960, 0}, Metrics{480, 800, 0}, Metrics{1080, 2340, 0},
                                            Metrics{1280, 720, 0}, Metrics{540, 960, 1}, Metrics{1280, 720, 1},
-                                           Metrics{1080, 2340, 3}, Metrics{1170, 2532, 3}),
+                                           Metrics{1080, 2340, 3}, Metrics{1170, 2532, 3}, Metrics{2340, 1080, 3},
+                                           Metrics{2532, 1170, 3}),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

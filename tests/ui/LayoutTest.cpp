@@ -66,14 +66,22 @@ TEST_F(UiTest, FitPortraitCanvasSizesByPhysicalSize) {
     for (const Case& c : {Case{540, 960, 1, 0.5f, 1}, Case{1080, 2340, 3, 1.0f, 3},
                           Case{1170, 2532, 3, 1170.0f / 1080, 3}, Case{1080, 2340, 1, 0.5f, 1},
                           Case{1640, 2360, 2, 1.0f, 2}, Case{1280, 720, 1, 0.375f, 1},
-                          Case{1080, 2340, 0, 1.0f, 3}, Case{540, 960, 0, 0.5f, 1.5f}}) {
+                          Case{1080, 2340, 0, 1.0f, 3}, Case{540, 960, 0, 0.5f, 1.5f},
+                          // Phones on their side keep a third of a dp per unit.
+                          Case{2340, 1080, 3, 1.0f, 3}, Case{2532, 1170, 3, 1.0f, 3}, Case{1560, 720, 2, 2.0f / 3, 2},
+                          Case{2340, 1080, 0, 0.5625f, 1.6875f}}) {
         Screen::SetSize(c.w, c.h);
         Screen::SetPixelRatio(c.ratio);
         EXPECT_NEAR(cv->scaleFactor(), c.scale, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
         EXPECT_NEAR(ui::Canvas::PortraitScale(), c.scale, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
         EXPECT_NEAR(ui::PixelsPerDp(), c.pixelsPerDp, 1e-4) << c.w << "x" << c.h << "@" << c.ratio;
-        // The minimums hold on every phone of at least 360 x 640 dp.
-        if (c.ratio > 0 && c.w / c.ratio >= 360 && c.h / c.ratio >= 640) {
+        // A phone on its side gets a canvas as wide as the screen; others the portrait column.
+        const bool sideways = c.ratio > 0 && c.w > c.h && c.h / c.ratio < 640;
+        EXPECT_EQ(ui::Canvas::SidewaysPhone(), sideways) << c.w << "x" << c.h << "@" << c.ratio;
+        EXPECT_NEAR(cv->size().x, sideways ? c.w / c.scale : std::min(c.w / c.scale, c.h / c.scale * 0.75f), 0.5f)
+            << c.w << "x" << c.h << "@" << c.ratio;
+        // The minimums hold on every phone of at least 360 x 640 dp, held either way.
+        if (c.ratio > 0 && std::min(c.w, c.h) / c.ratio >= 360 && std::max(c.w, c.h) / c.ratio >= 640) {
             EXPECT_GE(ui::kMinTouch * cv->scaleFactor() / c.ratio, 44 - 1e-3f);
             EXPECT_GE(ui::kMinText * cv->scaleFactor() / c.ratio, 12 - 1e-3f);
         }
