@@ -104,14 +104,20 @@ void LevelSpawner::NextLevel() {
     // The scene runs on under the loading panel; a second tap there must not skip a level.
     if (nextLevelAsked_) return;
     nextLevelAsked_ = true;
-    auto& store = PreferenceStore::Instance();
-    store.SetInt(kLevel, store.GetInt(kLevel, 1) + 1);
+    KeepFinishedLevel();
     if (SceneLoader* loader = SceneLoader::SCENELOADER.Get()) {
         loader->LoadNext(SceneName::StackBall);
     } else if (Engine* engine = Engine::Current()) {
         // Opened without the entry scene (a test or a --scene run): load directly.
         engine->LoadSceneAsync(ToString(SceneName::StackBall));
     }
+}
+
+void LevelSpawner::KeepFinishedLevel() {
+    if (levelKept_) return;
+    levelKept_ = true;
+    auto& store = PreferenceStore::Instance();
+    store.SetInt(kLevel, store.GetInt(kLevel, 1) + 1);
 }
 
 void LevelSpawner::DumpFields(nlohmann::json& out) const {

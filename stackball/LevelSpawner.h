@@ -43,6 +43,9 @@ public:
     void Update() override;
     void ModelSelection();
     void NextLevel();
+    // The ball reached the platform: the next level is stored at once, before
+    // the finished card shows, so closing the game there loses nothing.
+    void KeepFinishedLevel();
     void ColourScheme();
 
     const char* TypeName() const override { return "LevelSpawner"; }
@@ -50,6 +53,7 @@ public:
 
 private:
     bool nextLevelAsked_ = false;  // this tower's level is done once: later taps change nothing
+    bool levelKept_ = false;       // the following level is stored already
 };
 
 class Rotator : public Component {

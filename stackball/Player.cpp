@@ -211,6 +211,7 @@ void Player::OnCollisionEnter(const Collision& c) {
         gameUi->LevelSliderFill(float(currentBrokenStacks) / float(totalStacks));
     if (tag == "Finish" && playerState == PlayerState::Playing) {
         playerState = PlayerState::Finish;
+        if (LevelSpawner* spawner = FindInScene<LevelSpawner>()) spawner->KeepFinishedLevel();
         PlaySound(winClip, 0.7f);
         if (GameObject* effect = Engine::Current()->Instantiate(winEffect)) {
             if (Camera* cam = Camera::main()) effect->SetParent(cam->gameObject(), false);

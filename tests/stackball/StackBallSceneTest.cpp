@@ -68,6 +68,8 @@ TEST_F(StackBallSceneTest, ATowerWithoutDeadlyPartsIsSmashedToThePlatformAndTheN
     EXPECT_FLOAT_EQ(Camera::main()->transform().position().z, -5);
     int score = ScoreManager::instance->score;
     EXPECT_GE(score, 10 + player->totalStacks);
+    // Stored as the card shows, so a player who closes the game here goes on from level 2.
+    EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", 0), 2);
     Run("tap 0.5 0.5\nwait 0.5\n");
     EXPECT_EQ(PreferenceStore::Instance().GetInt("Level", 0), 2);
     Relink();
