@@ -113,8 +113,16 @@ void SandboxGallery::Close() {
 void SandboxGallery::SetMode(Mode m) {
     mode = m;
     if (ui::Text* h = heading.Get()) h->text = m == Mode::Save ? "SAVE YOUR WORLD" : "OPEN A WORLD";
-    if (ui::Image* t = saveTab.Get()) t->color = m == Mode::Save ? ui::Theme::primary : ui::Theme::track;
-    if (ui::Image* t = loadTab.Get()) t->color = m == Mode::Load ? ui::Theme::primary : ui::Theme::track;
+    // The chosen tab is filled; the other is pale, so its label takes the fill's colour to stay readable.
+    auto paint = [](const Handle<ui::Image>& tab, bool chosen) {
+        ui::Image* t = tab.Get();
+        if (!t) return;
+        t->color = chosen ? ui::Theme::primary : ui::Theme::track;
+        if (auto* label = t->gameObject()->GetComponentInChildren<ui::Text>())
+            label->color = chosen ? ui::Theme::white : ui::Theme::primary;
+    };
+    paint(saveTab, m == Mode::Save);
+    paint(loadTab, m == Mode::Load);
     Refresh();
 }
 

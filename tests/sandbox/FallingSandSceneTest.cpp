@@ -180,6 +180,32 @@ TEST_F(FallingSandSceneTest, GallerySavesAWorldThatLoadsBackAfterARestart) {
     Settings::SetCurrent(Settings{});
 }
 
+// Both gallery tabs read clearly whichever is chosen: each label stands out
+// from its tab's fill by at least the 3 : 1 contrast of large text.
+TEST_F(FallingSandSceneTest, TheGalleryTabsLabelsStandOutFromTheirFills) {
+    Open();
+    auto luminance = [](Rgba c) {
+        auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    auto contrast = [&](Rgba a, Rgba b) {
+        const float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    Run("click SaveButton\nwait 0.2\n");
+    for (const char* chosen : {"LoadTabButton", "SaveTabButton"}) {
+        Run(std::string("click ") + chosen + "\nwait 0.2\n");
+        for (const char* tab : {"SaveTabButton", "LoadTabButton"}) {
+            GameObject* go = engine->Find(tab);
+            ASSERT_TRUE(go) << tab;
+            auto* fill = go->GetComponent<ui::Image>();
+            auto* label = go->GetComponentInChildren<ui::Text>();
+            ASSERT_TRUE(fill && label) << tab;
+            EXPECT_GE(contrast(label->color, fill->color), 3.0f) << tab << " with " << chosen << " chosen";
+        }
+    }
+}
+
 // The large world: four times the cells at the same cell size, stepped in
 // parallel; a stroke lands under the finger in the view over the world's
 // middle and bottom; two fingers zoom without painting; the gallery saves it
