@@ -2,6 +2,7 @@
 // reactions, spreading, the step's scan and the drawing. Kept in one file so the
 // compiler sees every call of the scan. Nothing here allocates or calls virtuals.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -1217,6 +1218,9 @@ void ParticleWorld::ExactScanOf() {
 
 namespace {
 
+// How long a thread of the scan that finds no ready group looks again before it sleeps.
+constexpr int kGroupSpinMicroseconds = 50;
+
 // A chunk's stream seed from the world's seed, the step and the chunk (splitmix64).
 uint32_t ChunkSeed(uint32_t seed, int64_t step, int cx, int cy) {
     uint64_t z = (uint64_t{seed} << 32) ^ static_cast<uint64_t>(step) * 0x9E3779B97F4A7C15ull ^
@@ -1273,11 +1277,13 @@ void ParticleWorld::PlanGroups() {
     o.after.assign(count, {});
     o.waiting.assign(count, 0);
     o.column.resize(count);
+    o.strip.resize(count);
     o.columns = groupCols;
     // One ready heap per thread's strip, made here so that no step allocates.
     const int strips = pool_ ? std::max(1, std::min(pool_->threads(), groupCols)) : 0;
-    o.ready.assign(static_cast<size_t>(strips), {});
-    for (std::vector<uint32_t>& heap : o.ready) heap.reserve(count);
+    o.strips = std::make_unique<GroupOrder::Strip[]>(static_cast<size_t>(strips));
+    o.stripCount = strips;
+    for (int k = 0; k < strips; ++k) o.strips[k].heap.reserve(count);
     const int period = std::clamp(static_cast<int>(count / 16), 2, std::max(2, groupRows));
     // Differs for any two neighbours (period >= 2).
     const auto rank = [period](int gx, int gy) { return (gy % period) * 2 + (gx & 1); };
@@ -1286,6 +1292,7 @@ void ParticleWorld::PlanGroups() {
             const size_t g = static_cast<size_t>(gy) * groupCols + gx;
             o.origin[g] = static_cast<uint32_t>(gx * 2) | static_cast<uint32_t>(gy * 2) << 16;
             o.column[g] = static_cast<uint16_t>(gx);
+            o.strip[g] = static_cast<uint8_t>(strips > 0 ? gx * strips / groupCols : 0);
             o.after[g].fill(GroupOrder::kNone);
             int later = 0;
             for (int dy = -1; dy <= 1; ++dy)
@@ -1312,77 +1319,109 @@ void ParticleWorld::PlanGroups() {
 // half (measured with two threads at 2000 x 2000).
 void ParticleWorld::ParallelScan() {
     GroupOrder& o = order_;
-    const int strips = std::max(1, std::min(pool_->threads(), o.columns));
-    {
-        std::lock_guard<std::mutex> lock(o.mutex);
-        if (o.ready.size() != static_cast<size_t>(strips)) {
-            o.ready.assign(static_cast<size_t>(strips), {});
-            for (std::vector<uint32_t>& heap : o.ready) heap.reserve(o.before.size());
-        }
-        std::copy(o.before.begin(), o.before.end(), o.waiting.begin());
-        size_t ready = 0;
-        for (std::vector<uint32_t>& heap : o.ready) heap.clear();
-        for (size_t g = 0; g < o.before.size(); ++g)
-            if (o.before[g] == 0) {
-                o.ready[static_cast<size_t>(o.column[g] * strips / o.columns)].push_back(static_cast<uint32_t>(g));
-                ++ready;
-            }
-        for (std::vector<uint32_t>& heap : o.ready) std::make_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
-        o.readyCount.store(ready, std::memory_order_relaxed);
-        o.unfinished.store(o.before.size(), std::memory_order_relaxed);
+    std::copy(o.before.begin(), o.before.end(), o.waiting.begin());
+    for (int k = 0; k < o.stripCount; ++k) o.strips[k].heap.clear();
+    for (size_t g = 0; g < o.before.size(); ++g)
+        if (o.before[g] == 0) o.strips[o.strip[g]].heap.push_back(static_cast<uint32_t>(g));
+    for (int k = 0; k < o.stripCount; ++k) {
+        std::vector<uint32_t>& heap = o.strips[k].heap;
+        std::make_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
+        o.strips[k].top.store(heap.empty() ? GroupOrder::kNone : heap.front(), std::memory_order_relaxed);
     }
+    o.unfinished.store(o.before.size(), std::memory_order_relaxed);
+    o.finished.store(false, std::memory_order_relaxed);
+    const int strips = o.stripCount;
     auto run = [this, strips](int item) { RunGroups(item % strips); };
     pool_->For(pool_->threads(), run);
     MergeThreadChanges();
 }
 
-// One thread's share of the scan: takes a ready group (its strip's lowest,
-// else the lowest of all), runs it, frees the neighbours that waited for it,
-// until every group is done.
+// A ready group: the strip's lowest, else the lowest of the strip whose
+// lowest is lowest (kNone if none is ready).
+uint32_t ParticleWorld::TakeGroup(int strip) {
+    GroupOrder& o = order_;
+    int from = strip;
+    if (o.strips[strip].top.load(std::memory_order_seq_cst) == GroupOrder::kNone) {
+        uint32_t best = GroupOrder::kNone;
+        for (int k = 0; k < o.stripCount; ++k) {
+            const uint32_t top = o.strips[k].top.load(std::memory_order_seq_cst);
+            if (top < best) {
+                best = top;
+                from = k;
+            }
+        }
+        if (best == GroupOrder::kNone) return GroupOrder::kNone;
+    }
+    GroupOrder::Strip& s = o.strips[from];
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.heap.empty()) return GroupOrder::kNone;  // taken meanwhile: the caller looks again
+    std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<uint32_t>());
+    const uint32_t group = s.heap.back();
+    s.heap.pop_back();
+    s.top.store(s.heap.empty() ? GroupOrder::kNone : s.heap.front(), std::memory_order_seq_cst);
+    return group;
+}
+
+// Frees the neighbours that waited for `group` and wakes sleeping threads for them.
+void ParticleWorld::FinishGroup(uint32_t group) {
+    GroupOrder& o = order_;
+    int freed = 0;
+    for (uint32_t later : o.after[group]) {
+        if (later == GroupOrder::kNone) break;
+        // The last of its neighbours to finish makes it ready; the release
+        // order makes their cells visible to the thread that takes it.
+        if (__atomic_sub_fetch(&o.waiting[later], 1, __ATOMIC_ACQ_REL) != 0) continue;
+        GroupOrder::Strip& s = o.strips[o.strip[later]];
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.heap.push_back(later);
+        std::push_heap(s.heap.begin(), s.heap.end(), std::greater<uint32_t>());
+        s.top.store(s.heap.front(), std::memory_order_seq_cst);
+        ++freed;
+    }
+    const bool last = o.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (last) o.finished.store(true, std::memory_order_seq_cst);
+    if ((freed > 0 || last) && o.sleepers.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(o.sleep); }
+        if (last || freed > 1)
+            o.wake.notify_all();
+        else
+            o.wake.notify_one();
+    }
+}
+
+// One thread's share of the scan: runs ready groups until every group is done.
+// A thread that finds none spins a little (a neighbour's group takes some tens
+// of microseconds), then sleeps until a group is freed: more threads than free
+// cores would otherwise take turns with the ones that work.
 void ParticleWorld::RunGroups(int strip) {
     GroupOrder& o = order_;
-    const int strips = static_cast<int>(o.ready.size());
-    uint32_t done = GroupOrder::kNone;
+    const auto anyReady = [&o] {
+        for (int k = 0; k < o.stripCount; ++k)
+            if (o.strips[k].top.load(std::memory_order_seq_cst) != GroupOrder::kNone) return true;
+        return false;
+    };
     for (;;) {
-        uint32_t next = GroupOrder::kNone;
-        {
-            std::lock_guard<std::mutex> lock(o.mutex);
-            size_t ready = o.readyCount.load(std::memory_order_relaxed);
-            if (done != GroupOrder::kNone) {
-                for (uint32_t later : o.after[done]) {
-                    if (later == GroupOrder::kNone) break;
-                    if (--o.waiting[later] == 0) {
-                        std::vector<uint32_t>& heap = o.ready[static_cast<size_t>(o.column[later] * strips / o.columns)];
-                        heap.push_back(later);
-                        std::push_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
-                        ++ready;
-                    }
-                }
-                o.unfinished.fetch_sub(1, std::memory_order_relaxed);
-            }
-            std::vector<uint32_t>* from = &o.ready[static_cast<size_t>(strip)];
-            if (from->empty())
-                for (std::vector<uint32_t>& heap : o.ready)
-                    if (!heap.empty() && (from->empty() || heap.front() < from->front())) from = &heap;
-            if (!from->empty()) {
-                std::pop_heap(from->begin(), from->end(), std::greater<uint32_t>());
-                next = from->back();
-                from->pop_back();
-                --ready;
-            }
-            o.readyCount.store(ready, std::memory_order_relaxed);
-        }
-        done = next;
+        const uint32_t next = TakeGroup(strip);
         if (next != GroupOrder::kNone) {
             StepGroup(o.origin[next]);
+            FinishGroup(next);
             continue;
         }
-        // Every group left runs or waits for one that runs: until one is free
-        // (then taken under the lock) or all are done.
-        for (;;) {
-            if (o.unfinished.load(std::memory_order_acquire) == 0) return;
-            if (o.readyCount.load(std::memory_order_relaxed) != 0) break;
-            std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kGroupSpinMicroseconds);
+        for (int spin = 1;; ++spin) {
+            if (o.finished.load(std::memory_order_acquire)) return;
+            if (anyReady()) break;
+            if (spin % 4 == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock<std::mutex> lock(o.sleep);
+                o.sleepers.fetch_add(1, std::memory_order_seq_cst);
+                o.wake.wait(lock, [&] { return o.finished.load(std::memory_order_seq_cst) || anyReady(); });
+                o.sleepers.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
+#if defined(__x86_64__) || defined(__i386__)
+            // Not too often: every look reads lines the working threads write.
+            for (int k = 0; k < 8; ++k) __builtin_ia32_pause();
+#endif
         }
     }
 }

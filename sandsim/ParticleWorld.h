@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -289,16 +290,29 @@ private:
         std::vector<uint8_t> before;   // neighbours it waits for
         std::vector<std::array<uint32_t, 8>> after;  // neighbours that wait for it (kNone pads)
         std::vector<uint16_t> column;  // the group's column of groups
+        std::vector<uint8_t> strip;    // the group's strip (one per thread)
         int columns = 1;
-        // During the scan, under `mutex`: the neighbours each group still waits
-        // for and the groups free to run, a heap per strip of columns (lowest
-        // number on top), one strip per thread. The counts are also read
-        // without the lock by threads that wait.
+        // During the scan: the neighbours each group still waits for (counted
+        // down atomically), and the groups free to run, a heap per strip of
+        // columns (lowest number on top) under the strip's own lock, so that
+        // threads meet only where their strips border. `top` is the heap's
+        // lowest group (kNone when empty), read without the lock by threads
+        // that look for work.
         std::vector<uint8_t> waiting;
-        std::vector<std::vector<uint32_t>> ready;
-        std::mutex mutex;
-        std::atomic<size_t> readyCount{0};
-        std::atomic<size_t> unfinished{0};
+        struct alignas(64) Strip {
+            std::mutex lock;
+            std::vector<uint32_t> heap;
+            std::atomic<uint32_t> top{kNone};
+        };
+        std::unique_ptr<Strip[]> strips;
+        int stripCount = 0;
+        alignas(64) std::atomic<size_t> unfinished{0};
+        // Set once the last group is done: what waiting threads read.
+        alignas(64) std::atomic<bool> finished{false};
+        // Threads that found nothing to run sleep here after a short spin.
+        alignas(64) std::atomic<int> sleepers{0};
+        std::mutex sleep;
+        std::condition_variable wake;
     };
     GroupOrder order_;
     void PlanGroups();
@@ -307,6 +321,8 @@ private:
     void ExactScanOf();
     void ParallelScan();
     void RunGroups(int strip);
+    uint32_t TakeGroup(int strip);
+    void FinishGroup(uint32_t group);
     void StepGroup(uint32_t group);
     template <bool Extras, class C>
     void StepGroupOf(uint32_t group);
