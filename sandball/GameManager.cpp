@@ -36,7 +36,15 @@ bool Wallet::CanBuy(int price) {
     return true;
 }
 
-void Wallet::Initialize() { SetMoney(Prefs().GetInt(StoredKeys::kMoney, 0)); }
+void Wallet::Initialize() {
+    // A level won before the game closed on its card: its coins are paid now, once.
+    if (const int unpaid = Prefs().GetInt(StoredKeys::kUnpaidCoins, 0); unpaid > 0)
+        Prefs().WriteTogether([&] {
+            Prefs().SetInt(StoredKeys::kMoney, Prefs().GetInt(StoredKeys::kMoney, 0) + unpaid);
+            Prefs().SetInt(StoredKeys::kUnpaidCoins, 0);
+        });
+    SetMoney(Prefs().GetInt(StoredKeys::kMoney, 0));
+}
 
 void Wallet::Save() const { Prefs().SetInt(StoredKeys::kMoney, money); }
 
@@ -79,7 +87,11 @@ void GameManager::PlayerWon(int collected) {
     won = true;
     OnWin.Invoke(collected);
     collectedAmount = collected;
-    Prefs().SetInt(StoredKeys::kLastLevel, Prefs().GetInt(StoredKeys::kLastLevel, 0) + 1);
+    // The coins are kept with the progress until the card pays them, so closing the game there loses none.
+    Prefs().WriteTogether([&] {
+        Prefs().SetInt(StoredKeys::kLastLevel, Prefs().GetInt(StoredKeys::kLastLevel, 0) + 1);
+        Prefs().SetInt(StoredKeys::kUnpaidCoins, collected);
+    });
 }
 
 void GameManager::PlayerLost() {
@@ -97,7 +109,15 @@ void GameManager::NextLevel() {
     if (Loader* loader = Loader::instance.Get()) loader->NextLevel();
 }
 
-void GameManager::GetReward(int multiplyer) { wallet.Award(collectedAmount * multiplyer); }
+void GameManager::GetReward(int multiplyer) {
+    const int balance = wallet.money + collectedAmount * multiplyer;
+    // Paid and no longer owed in one write, committed before the balance shows.
+    Prefs().WriteTogether([&] {
+        Prefs().SetInt(StoredKeys::kMoney, balance);
+        Prefs().SetInt(StoredKeys::kUnpaidCoins, 0);
+    });
+    wallet.SetMoney(balance);
+}
 
 void GameManager::CloseGame() { wallet.Save(); }
 

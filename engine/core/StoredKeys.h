@@ -24,6 +24,8 @@ inline constexpr const char* kLastLevel = "LastLevel";
 inline constexpr const char* kMoney = "Money";
 inline constexpr const char* kSelected = "Selected";  // the chosen skin's name
 inline constexpr const char* kSound = "Sound";        // 1 when sound is on
+// The coins of a won level not paid yet: the game closed on the win card; paid at the next level start.
+inline constexpr const char* kUnpaidCoins = "UnpaidCoins";
 // "<skin name>IsUnlocked": 1 once a skin is bought.
 inline std::string SkinUnlocked(const std::string& skin) { return skin + "IsUnlocked"; }
 

@@ -166,6 +166,36 @@ TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
     }
 }
 
+// The coins a win shows are kept with the progress: a game closed on the win
+// card (here: the level scene replaced without the card's buttons) pays them
+// at the next level start, once; a payout from the card leaves nothing owed.
+TEST_F(LevelSceneTest, CoinsOfAWinCardLeftUnpaidArePaidAtTheNextLevelStartOnce) {
+    Prefs().SetInt(StoredKeys::kMoney, 10);
+    Prefs().SetInt(StoredKeys::kLastLevel, 2);
+    Open();
+    ASSERT_TRUE(GameManager::Instance());
+    GameManager::Instance()->PlayerWon(20);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kLastLevel), 3);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 10) << "not paid before the card is left";
+    engine->LoadScene("Loader");  // the game opened again: the mode entered afresh
+    Frames(3);
+    ASSERT_EQ(engine->activeScene().buildIndex, 3);
+    ASSERT_TRUE(GameManager::Instance());
+    EXPECT_EQ(GameManager::Instance()->wallet.money, 30);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 30);
+    GameManager::Instance()->Reload();  // a later level start pays nothing more
+    Frames(3);
+    ASSERT_TRUE(GameManager::Instance());
+    EXPECT_EQ(GameManager::Instance()->wallet.money, 30);
+
+    // Paid from the card: NEXT pays once, and the next level owes nothing.
+    GameManager::Instance()->PlayerWon(20);
+    Run("wait 1\nclick NextButton\nwait 0.3\n");
+    ASSERT_EQ(engine->activeScene().buildIndex, 4);
+    EXPECT_EQ(GameManager::Instance()->wallet.money, 50);
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 50);
+}
+
 // Each card's picture (the win card's coin, the lost card's face) is a bold
 // shape with features the card shows through, not a plain or pale blot: within
 // the middle of the picture most pixels stand out from the card, and a fair
