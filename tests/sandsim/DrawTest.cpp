@@ -184,16 +184,20 @@ TEST_F(Drawing, BufferAndImageMatchTheColourRuleAfterABusyWorld) {
     // pixel that is redrawn (or skipped as unchanged) must equal the colour
     // rule. With the float buffer every cell is coloured one by one; with the
     // image alone the kept pixels are used 16 cells at a time, with or without
-    // a material (corruption) whose kept pixels give way to a fresh tint.
+    // a material (corruption) whose kept pixels give way to a fresh tint, and
+    // with water partly see-through (only opaque pixels are kept).
     struct Case {
         const char* name;
         bool floatColors;
         bool corruption;
+        bool seeThroughWater;
     };
-    for (const Case& c : {Case{"float buffer", true, true}, Case{"image, corruption", false, true},
-                          Case{"image, no corruption", false, false}}) {
+    for (const Case& c : {Case{"float buffer", true, true, false}, Case{"image, corruption", false, true, false},
+                          Case{"image, no corruption", false, false, false},
+                          Case{"image, see-through water", false, false, true}}) {
         ParticleLogic& g = MakeWorld(100, 100, 20, 20);
         g.writeParticleColors = c.floatColors;
+        if (c.seeThroughWater) water->colors.SetKeys(water->colors.colorKeys(), {{0.6f, 0.0f}, {1.0f, 0.5f}});
         FillRandom(g, 0.5f, {{kSand, 3}, {kWater, 3}, {kSolid, 2}, {kFire, 1}, {kSmoke, 1},
                              {kCorruption, c.corruption ? 0.2f : 0.0f}});
         for (int i = 0; i < 60; ++i) g.ParticlePhysicsStep();
