@@ -1817,8 +1817,11 @@ void ParticleWorld::DrawParticles() {
         // (its pixels keep their last colours, and its changed cells wait for it
         // to wake) always starts at its first column.
         // Rows [yBegin, yEnd). `shared`: other threads draw other rows at the same
-        // time, and the change flags of two rows can share a word.
+        // time, and the first and last word of change flags may hold cells of
+        // their rows too (those two are cleared atomically, the rest plainly).
         auto drawRows = [&](int yBegin, int yEnd, bool shared) {
+        const size_t sharedFirst = shared ? static_cast<size_t>(yBegin) * static_cast<size_t>(width) >> 6 : SIZE_MAX;
+        const size_t sharedLast = shared ? (static_cast<size_t>(yEnd) * static_cast<size_t>(width) - 1) >> 6 : SIZE_MAX;
         int lastChunkRow = -1;
         bool rowAwake = false;
         for (int y = yBegin; y < yEnd; ++y) {
@@ -1840,11 +1843,12 @@ void ParticleWorld::DrawParticles() {
                 // The changed cells of [first, last), a word of flags at a time.
                 for (size_t word = first >> 6; word <= (last - 1) >> 6; ++word) {
                     const size_t wordStart = word << 6;
-                    uint64_t bits = shared ? __atomic_load_n(&changed[word], __ATOMIC_RELAXED) : changed[word];
+                    const bool atomic = word == sharedFirst || word == sharedLast;
+                    uint64_t bits = atomic ? __atomic_load_n(&changed[word], __ATOMIC_RELAXED) : changed[word];
                     if (wordStart < first) bits &= ~uint64_t{0} << (first - wordStart);
                     if (last - wordStart < 64) bits &= (uint64_t{1} << (last - wordStart)) - 1;
                     if (bits == 0) continue;
-                    if (shared)
+                    if (atomic)
                         __atomic_fetch_and(&changed[word], ~bits, __ATOMIC_RELAXED);
                     else
                         changed[word] &= ~bits;
