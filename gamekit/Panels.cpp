@@ -11,27 +11,32 @@ using ui::Theme;
 GameObject* BuildUnlockPanel(GameObject* canvas, const UnlockPanelParts& parts) {
     ui::Image* backdrop = ui::CreatePanel(canvas, parts.panelName, Theme::backdrop);
     GameObject* panel = backdrop->gameObject();
-    ui::Image* card = ui::CreateCard(panel, "Card", {860, 900});
-    card->rect().Place({0.5f, 0.5f}, {0, 40}, {860, 900});
+    // On a phone held sideways (a short canvas) the card is wide, the badge at its left.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const Vec2 size = side ? Vec2{1320, 640} : Vec2{860, 900};
+    const float textX = side ? 150 : 0, raise = side ? 180 : 0;
+    ui::Image* card = ui::CreateCard(panel, "Card", size);
+    card->rect().Place({0.5f, 0.5f}, {0, side ? -ui::kBannerRoom * 0.5f : 40}, size);
     GameObject* c = card->gameObject();
 
     ui::Image* badge = ui::CreateImage(c, "Badge", parts.badgeColor, 110);
     badge->raycastTarget = false;
     badge->shadowSize = 16;
-    badge->rect().Place({0.5f, 1}, {0, -60}, {220, 220});
+    if (side) badge->rect().Place({0, 1}, {70, -70}, {220, 220});
+    else badge->rect().Place({0.5f, 1}, {0, -60}, {220, 220});
     ui::Image* icon = ui::CreateImage(badge->gameObject(), parts.iconName, Rgba::White());
     icon->sprite = parts.icon;
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     icon->rect().Stretch(parts.iconInset);
 
-    ui::Label(c, "Title", parts.title, 78, Theme::ink)->rect().Place({0.5f, 1}, {0, -320}, {780, 110});
+    ui::Label(c, "Title", parts.title, 78, Theme::ink)->rect().Place({0.5f, 1}, {textX, -320 + raise}, {780, 110});
     ui::Text* body = ui::Label(c, "Body", parts.body, 44, Theme::inkSoft, false);
     body->wrap = true;
-    body->rect().Place({0.5f, 1}, {0, -440}, {700, 140});
+    body->rect().Place({0.5f, 1}, {textX, -440 + raise}, {700, 140});
 
     ui::Button* watch = ui::CreateButton(c, parts.watchButtonName, "WATCH VIDEO", ui::ButtonStyle::Success);
-    watch->rect().Place({0.5f, 0}, {0, 80}, {640, 160});
+    watch->rect().Place({0.5f, 0}, {textX, side ? 60.0f : 80.0f}, {640, 160});
     if (GameObject* text = watch->gameObject()->FindChild("Text"))
         text->GetComponent<ui::RectTransform>()->Stretch(110, 0, 30, 0);
     ui::Image* play = ui::CreateImage(watch->gameObject(), "Play", Rgba::White());

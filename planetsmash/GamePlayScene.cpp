@@ -774,11 +774,13 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
     // When the planet is gone: a card with the ways on, home among them (the
     // shade covers the top bar's). It covers the screen, so touches no longer fire.
     GameObject* r = kit::ResultPanel(canvas, {.name = "ResultPanel", .shade = Rgba::Hex(0x0B0A24, 0.45f)});
+    // Sideways a wide card: the planet's line and star at the left, the buttons at the right.
+    const float leftX = side ? -360 : 0, rightX = side ? 360 : 0, up = side ? 60 : 0;
     ui::Image* card = kit::ResultCard(r, {.name = "ResultCard",
-                                          .size = {880, 1040},
-                                          .offset = {0, 40},
+                                          .size = side ? Vec2{1500, 740} : Vec2{880, 1040},
+                                          .offset = {0, side ? -ui::kBannerRoom * 0.5f : 40.0f},
                                           .band = Theme::primary,
-                                          .bandHeight = 230,
+                                          .bandHeight = side ? 180.0f : 230.0f,
                                           .title = "SMASHED!",
                                           .titleSize = 96,
                                           .titleColor = Rgba::White(),
@@ -786,22 +788,23 @@ void BuildGamePlayKosmarSmash(SceneBuild&) {
                                           .titleBox = {840, 140},
                                           .titleShadow = true});
     GameObject* c = card->gameObject();
-    ui::Label(c, "Planet", look.name + " is in pieces!", 58, Theme::inkSoft, {0.5f, 1}, {0, -280}, {820, 90});
+    ui::Label(c, "Planet", look.name + " is in pieces!", 58, Theme::inkSoft, {0.5f, 1}, {leftX, side ? -250.0f : -280.0f},
+              {side ? 700.0f : 820.0f, 90});
     ui::Image* star = ui::CreateImage(c, "Star", Theme::gold);
     star->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Star, 192));
     star->raycastTarget = false;
-    star->rect().Place({0.5f, 1}, {0, -400}, {180, 180});
+    star->rect().Place({0.5f, 1}, {leftX, side ? -370.0f : -400.0f}, {180, 180});
     ui::Button* again = ui::CreateButton(c, "ResetPlannetButton", "SMASH AGAIN", ui::ButtonStyle::Success);
-    again->rect().Place({0.5f, 0}, {95, 230}, {490, 170});
+    again->rect().Place({0.5f, 0}, {rightX + 95, 230 + up}, {490, 170});
     // One line that shrinks to fit beside the home button, rather than two.
     if (GameObject* t = again->gameObject()->FindChild("Text")) t->GetComponent<ui::Text>()->wrap = false;
     again->onClick.AddListener(Call(manager, [](GamePlayManagers& m) { m.ResetPlannetKosmar(); }));
     kit::HomeButton(c, {.anchor = {0.5f, 0},
-                        .offset = {-255, 230},
+                        .offset = {rightX - 255, 230 + up},
                         .size = 170,
                         .home = Call(manager, [](GamePlayManagers& m) { m.HomeKosmar(); })});
     ui::Button* next = ui::CreateButton(c, "NextPlanetButton", "NEW PLANET", ui::ButtonStyle::Primary);
-    next->rect().Place({0.5f, 0}, {0, 60}, {600, 150});
+    next->rect().Place({0.5f, 0}, {rightX, 60 + up}, {600, 150});
     next->onClick.AddListener(Call(fire, [](MagicFireProjectileKosmar& f) { f.GoToCharSelection(); }));
     r->SetActive(false);
     if (GameObject* ex = fire->BigExplosion.Get())

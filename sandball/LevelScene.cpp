@@ -436,11 +436,15 @@ std::shared_ptr<AnimatorController> PopupController() {
     return ctl;
 }
 
+// Sideways (a short canvas) the cards are wide: what was won or lost at the
+// left, the buttons at the right.
 ui::Image* ResultCard(GameObject* panel, const char* name, Rgba band, const char* title) {
+    const bool side = ui::Canvas::SidewaysPhone();
     return kit::ResultCard(panel, {.name = name,
-                                   .size = {880, 1100},
+                                   .size = side ? Vec2{1500, 740} : Vec2{880, 1100},
+                                   .offset = {0, side ? -ui::kBannerRoom * 0.5f : 0.0f},
                                    .band = band,
-                                   .bandHeight = 230,
+                                   .bandHeight = side ? 180.0f : 230.0f,
                                    .title = title,
                                    .titleSize = 96,
                                    .titleColor = Rgba::White(),
@@ -470,12 +474,14 @@ void BuildResultPanels(UIManager* uim) {
     GameObject* backdrop = panel->FindChild("Backdrop");
     backdrop->AddComponent<ui::CanvasGroup>();
 
+    const bool side = ui::Canvas::SidewaysPhone();
+    const float leftX = side ? -360 : 0, rightX = side ? 360 : 0, up = side ? 60 : 0;
     ui::Image* win = ResultCard(panel, "WinCard", Theme::success, "AWESOME!");
     GameObject* w = win->gameObject();
     ui::Text* done = ui::Label(w, "LevelCompleted", "Level 1 completed!", 58, Theme::inkSoft,
-                               {0.5f, 1}, {0, -300}, {800, 90});
+                               {0.5f, 1}, {leftX, side ? -250.0f : -300.0f}, {side ? 700.0f : 800.0f, 90});
     GameObject* coins = ui::CreateUiObject(w, "Coins");
-    coins->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -420}, {600, 170});
+    coins->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {leftX, side ? -370.0f : -420.0f}, {600, 170});
     ui::Image* coin = ui::CreateImage(coins, "Coin", Theme::gold);
     coin->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 128, Theme::gold));
     coin->raycastTarget = false;
@@ -484,35 +490,36 @@ void BuildResultPanels(UIManager* uim) {
                                  {70, 0}, {340, 160});
     points->alignment = ui::TextAnchor::MiddleLeft;
     // Home beside the card's main button: the way out without another level.
-    auto homeButton = [uim](GameObject* card) {
+    auto homeButton = [uim, rightX, up](GameObject* card) {
         ui::Button* b =
-            kit::HomeButton(card, {.anchor = {0.5f, 0}, .offset = {-255, 230}, .size = 170});
+            kit::HomeButton(card, {.anchor = {0.5f, 0}, .offset = {rightX - 255, 230 + up}, .size = 170});
         ClickSound(b);
         b->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
     };
-    ui::Button* next = CardButton(w, "NextButton", "NEXT", ui::ButtonStyle::Success, {95, 230}, {490, 170});
+    ui::Button* next = CardButton(w, "NextButton", "NEXT", ui::ButtonStyle::Success, {rightX + 95, 230 + up}, {490, 170});
     homeButton(w);
     next->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Next(); }));
-    ui::Button* five = CardButton(w, "GetRewardButton", "  5x COINS", ui::ButtonStyle::Gold, {0, 60}, {600, 150},
+    ui::Button* five = CardButton(w, "GetRewardButton", "  5x COINS", ui::ButtonStyle::Gold, {rightX, 60 + up}, {600, 150},
                                   Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
     five->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.WatchForFiveTimes(); }));
     win->gameObject()->SetActive(false);
 
     ui::Image* lost = ResultCard(panel, "LostCard", Theme::danger, "SO CLOSE!");
     GameObject* l = lost->gameObject();
-    ui::Label(l, "Reason", "Not enough balls\nreached the cup", 54, Theme::inkSoft, {0.5f, 1}, {0, -290},
-              {800, 140});
+    ui::Label(l, "Reason", "Not enough balls\nreached the cup", 54, Theme::inkSoft, {0.5f, 1},
+              {leftX, side ? -220.0f : -290.0f}, {side ? 700.0f : 800.0f, 140});
     // Drawn as the win card's coin is: one colour with its features cut out.
     ui::Image* sad = ui::CreateImage(l, "Face", Theme::danger);
     sad->sprite = Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Sad, 192));
     sad->raycastTarget = false;
-    sad->rect().Place({0.5f, 1}, {0, -470}, {190, 190});
-    ui::Button* retry = CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {95, 230}, {490, 170});
+    sad->rect().Place({0.5f, 1}, {leftX, side ? -390.0f : -470.0f}, {190, 190});
+    ui::Button* retry =
+        CardButton(l, "ReloadButton", "TRY AGAIN", ui::ButtonStyle::Primary, {rightX + 95, 230 + up}, {490, 170});
     homeButton(l);
     retry->onClick.AddListener(ui::Call(uim, [](UIManager&) {
         if (GameManager* gm = GameManager::Instance()) gm->Reload();
     }));
-    ui::Button* coinsForVideo = CardButton(l, "GetReward2Button", "  +100 COINS", ui::ButtonStyle::Gold, {0, 60},
+    ui::Button* coinsForVideo = CardButton(l, "GetReward2Button", "  +100 COINS", ui::ButtonStyle::Gold, {rightX, 60 + up},
                                            {600, 150}, Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Play, 96)));
     coinsForVideo->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.WatchForCoins(); }));
     lost->gameObject()->SetActive(false);
@@ -575,22 +582,26 @@ GameObject* BuildShopPanel(GameObject** content) {
     GameObject* canvas = Canvas("ShopCanvas", 30);
     GameObject* panel = ui::CreateUiObject(canvas, "ShopPanel");
     ui::CreatePanel(panel, "Backdrop", Theme::backdrop);
-    ui::Image* card = ui::CreateCard(panel, "Card", {940, 1240});
-    card->rect().Place({0.5f, 0.5f}, {0, -20}, {940, 1240});
+    // Sideways a wide card: the coins beside the heading, the skins in one row.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const Vec2 cardSize = side ? Vec2{1800, 720} : Vec2{940, 1240};
+    ui::Image* card = ui::CreateCard(panel, "Card", cardSize);
+    card->rect().Place({0.5f, 0.5f}, {0, side ? -ui::kBannerRoom * 0.5f : -20}, cardSize);
     GameObject* c = card->gameObject();
-    ui::Label(c, "Heading", "BALL SKINS", Theme::headingSize, Theme::ink, {0.5f, 1}, {0, -70},
+    ui::Label(c, "Heading", "BALL SKINS", Theme::headingSize, Theme::ink, {0.5f, 1}, {side ? -200.0f : 0.0f, side ? -50.0f : -70.0f},
               {700, 110});
-    ui::Text* money = Pill(c, "Coins", {0.5f, 1}, {0, -180}, {300, 90},
+    ui::Text* money = Pill(c, "Coins", {0.5f, 1}, {side ? 300.0f : 0.0f, side ? -60.0f : -180.0f}, {300, 90},
                            Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Coin, 96, Theme::gold)), Theme::gold);
     money->gameObject()->AddComponent<CoinDisplay>();
     GameObject* grid = ui::CreateUiObject(c, "Content");
-    grid->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, -290}, {860, 660});
+    grid->GetComponent<ui::RectTransform>()->Place({0.5f, 1}, {0, side ? -190.0f : -290.0f},
+                                                   side ? Vec2{1700, 340} : Vec2{860, 660});
     *content = grid;
     ui::Button* close = IconButton(c, "CloseShopButton", Shapes::IconKind::Close, ui::ButtonStyle::Danger, {1, 1},
                                    {30, 30}, 140);
     close->onClick.AddListener(
         ui::Call(panel->handle(), [](GameObject& g) { g.SetActive(false); }));
-    ui::Label(c, "Hint", "Win levels to earn coins", 40, Theme::inkSoft, {0.5f, 0}, {0, 60},
+    ui::Label(c, "Hint", "Win levels to earn coins", 40, Theme::inkSoft, {0.5f, 0}, {0, side ? 40.0f : 60.0f},
               {800, 70}, false);
     auto pop = std::make_shared<AnimatorController>();
     pop->AddState("Open").Fade("", 0, 1, 0.18f).Scale("Card", {0.85f, 0.85f, 1}, {1, 1, 1}, 0.3f, Ease::OutBack);
@@ -1000,7 +1011,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     BuildResultPanels(uim);
     GameObject* shopContent = nullptr;
     GameObject* shopPanel = BuildShopPanel(&shopContent);
-    shopContent->AddComponent<ShopGrid>();
+    shopContent->AddComponent<ShopGrid>()->columns = ui::Canvas::SidewaysPhone() ? 6 : 3;
 
     GameObject* canvas = Canvas("LevelCanvas", 0);
     ui::Image* input = ui::CreateImage(canvas, "PlayerInput", Rgba::Clear());

@@ -229,13 +229,17 @@ void BuildUnlockPanel(GameObject* canvas, DrawParticles& brush) {
 void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     ui::Image* backdrop = ui::CreatePanel(canvas, "GalleryPanel", Theme::backdrop);
     GameObject* panel = backdrop->gameObject();
-    ui::Image* card = ui::CreateCard(panel, "Card", {980, 1560});
-    card->rect().Place({0.5f, 0.5f}, {0, -20}, {980, 1560});
+    // Sideways: a wide card, the tabs beside the heading, slots in four columns
+    // of two, the message beside SHARE.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const Vec2 cardSize = side ? Vec2{1860, 860} : Vec2{980, 1560};
+    ui::Image* card = ui::CreateCard(panel, "Card", cardSize);
+    card->rect().Place({0.5f, 0.5f}, {0, side ? -ui::kBannerRoom * 0.5f : -20}, cardSize);
     GameObject* c = card->gameObject();
     const Handle<SandboxGallery> g(&gallery);
 
     ui::Text* heading = Label(c, "Heading", "SAVE YOUR WORLD", 58, Theme::ink);
-    heading->rect().Place({0.5f, 1}, {-20, -50}, {700, 90});
+    heading->rect().Place({0.5f, 1}, {side ? -480.0f : -20.0f, side ? -45.0f : -50.0f}, {700, 90});
     gallery.heading = heading;
     ui::Button* close = ui::CreateIconButton(c, "CloseGalleryButton",
                                              Shapes::SpriteOf(Shapes::Icon(Shapes::IconKind::Close, 96)),
@@ -247,7 +251,7 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     // Tabs.
     auto tab = [&](const char* name, const char* label, float x) {
         ui::Button* b = ui::CreateButton(c, name, label, ui::ButtonStyle::Primary);
-        b->rect().Place({0.5f, 1}, {x, -178}, {300, ui::kMinTouch});
+        b->rect().Place({0.5f, 1}, {side ? x + 340 : x, side ? -30.0f : -178.0f}, {300, ui::kMinTouch});
         if (ui::Text* t = b->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 40;
         return b;
     };
@@ -258,13 +262,15 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
     OnClick(saveTab, g, [](SandboxGallery& x) { x.SaveTab(); });
     OnClick(loadTab, g, [](SandboxGallery& x) { x.LoadTab(); });
 
-    // Slots: two columns of four.
-    constexpr float kSlotW = 420, kSlotH = 220, kGap = 24, kTop = 330;
+    // Slots: two columns of four (sideways four of two).
+    constexpr float kSlotW = 420, kSlotH = 220, kGap = 24;
+    const float slotsTop = side ? 190 : 330;
+    const int columns = side ? 4 : 2;
     for (int i = 0; i < SandboxGallery::kSlots; ++i) {
-        const int col = i % 2, row = i / 2;
+        const int col = i % columns, row = i / columns;
         const std::string name = "Slot" + std::to_string(i + 1) + "Button";
         ui::Image* bg = ui::CreateImage(c, name, Theme::panelAlt, 24);
-        bg->rect().Place({0.5f, 1}, {(col == 0 ? -1 : 1) * (kSlotW + kGap) * 0.5f, -kTop - row * (kSlotH + kGap)},
+        bg->rect().Place({0.5f, 1}, {(col - (columns - 1) * 0.5f) * (kSlotW + kGap), -slotsTop - row * (kSlotH + kGap)},
                          {kSlotW, kSlotH});
         auto* b = bg->gameObject()->AddComponent<ui::Button>();
         b->targetGraphic = Handle<ui::Graphic>(bg);
@@ -288,10 +294,10 @@ void BuildGallery(GameObject* canvas, SandboxGallery& gallery) {
 
     ui::Text* status = Label(c, "GalleryStatus", "", ui::kMinText, Theme::inkSoft, false);
     status->wrap = true;
-    status->rect().Place({0.5f, 0}, {0, 182}, {900, 90});
+    status->rect().Place({0.5f, 0}, {side ? -420.0f : 0.0f, side ? 50.0f : 182.0f}, {900, 90});
     gallery.status = status;
     ui::Button* share = ui::CreateButton(c, "ShareButton", "SHARE PICTURE", ui::ButtonStyle::Accent);
-    share->rect().Place({0.5f, 0}, {0, 40}, {560, ui::kMinTouch});
+    share->rect().Place({0.5f, 0}, {side ? 520.0f : 0.0f, side ? 30.0f : 40.0f}, {560, ui::kMinTouch});
     if (ui::Text* t = share->gameObject()->GetComponentInChildren<ui::Text>()) t->fontSize = 44;
     OnClick(share, g, [](SandboxGallery& x) { x.Share(); });
 

@@ -322,7 +322,7 @@ void MainMenuButtons(GameObject* canvas, MainMenuSandBox* menu, MainMenu* extra)
     for (int i = 0; i < 2; ++i) {
         const float y = side ? -220.0f : -250.0f - i * 220.0f, sx = side ? (i - 0.5f) * 760.0f : 0;
         ui::Label(s, (std::string(captions[i]) + "Caption").c_str(), captions[i], 44,
-                  Theme::inkSoft, {0.5f, 1}, {sx - 250, y}, {300, 70}, true, false, ui::Wrap::AtBox)
+                  Theme::inkSoft, {0.5f, 1}, {side ? sx - 190 : -250.0f, y}, {300, 70}, true, false, ui::Wrap::AtBox)
             ->alignment = ui::TextAnchor::MiddleLeft;
         const char* key = i == 0 ? Audio::kMusicVolumeKey : Audio::kSoundVolumeKey;
         ui::Slider* slider =

@@ -209,9 +209,11 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     hud.homeUI = home;
 
     // ---- finished ----
+    // A phone on its side has a short canvas: the cards sit under the banner's room.
+    const bool side = ui::Canvas::SidewaysPhone();
     GameObject* finish = kit::ResultPanel(canvasGo, {.name = "FinishUI"});
     ui::Image* finishCard =
-        kit::ResultCard(finish, {.size = {820, 520}, .offset = {0, 260}, .blocksTouches = false});
+        kit::ResultCard(finish, {.size = {820, 520}, .offset = {0, side ? -60.0f : 260.0f}, .blocksTouches = false});
     ui::Image* star = Deco(finishCard->gameObject(), "Star", Theme::gold, 0);
     star->sprite = StackPictures().star;
     star->rect().Place({0.5f, 1}, {0, 90}, {200, 200});
@@ -228,7 +230,7 @@ void BuildHud(GameObject* canvasGo, GameUI& hud, Player& player) {
     GameObject* over = kit::ResultPanel(
         canvasGo, {.name = "GameOverUI", .shade = {0.1f, 0.08f, 0.2f, 0.35f}, .shadeName = "Dim", .shadeBlocksTouches = false});
     GameObject* c = kit::ResultCard(over, {.size = {820, 700},
-                                           .offset = {0, 120},
+                                           .offset = {0, side ? -ui::kBannerRoom * 0.5f : 120.0f},
                                            .blocksTouches = false,
                                            .title = "GAME OVER",
                                            .titleSize = 90,

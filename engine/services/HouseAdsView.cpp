@@ -96,13 +96,18 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
     ui::CreatePanel(root, "Blocker", Rgba::Hex(0x120F24, 0.92f));
 
     const HouseAdCreative& c = ad.creative;
-    ui::Image* card = ui::CreateCard(root, "PromoCard", {860, 1340});
-    card->rect().Place({0.5f, 0.5f}, {0, -30}, {860, 1340});
+    // On a phone held sideways (a short canvas) the picture stands left of the words.
+    const bool side = ui::Canvas::SidewaysPhone();
+    const Vec2 cardSize = side ? Vec2{1560, 900} : Vec2{860, 1340};
+    const float textX = side ? 380 : 0, raise = side ? 580 : 0;
+    ui::Image* card = ui::CreateCard(root, "PromoCard", cardSize);
+    card->rect().Place({0.5f, 0.5f}, {0, side ? 0.0f : -30.0f}, cardSize);
     GameObject* cg = card->gameObject();
     ui::Image* hero = ui::CreateImage(cg, "Hero", Rgba::White(), Theme::radius);
     hero->sprite = Shapes::SpriteOf(Shapes::VerticalGradient(FromHex(c.colorTop), FromHex(c.colorBottom)));
     hero->raycastTarget = false;
-    hero->rect().Place({0.5f, 1}, {0, -24}, {812, 700});
+    if (side) hero->rect().Place({0, 0.5f}, {24, 0}, {700, 852});
+    else hero->rect().Place({0.5f, 1}, {0, -24}, {812, 700});
     ui::Image* halo = ui::CreateImage(hero->gameObject(), "Halo", Rgba::White().WithAlpha(0.2f), 210);
     halo->raycastTarget = false;
     halo->rect().Place({0.5f, 0.5f}, {0, 20}, {420, 420});
@@ -112,14 +117,14 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
         drawArt(art, c, 300);
     }
     AdTag(hero->gameObject(), {0, 1}, {28, -28}, 1.2f);
-    ui::Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {0, -780}, {800, 120}, true, false,
+    ui::Label(cg, "Title", c.title, 84, Theme::ink, {0.5f, 1}, {textX, -780 + raise}, {800, 120}, true, false,
               ui::Wrap::AtBox);
-    ui::Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1}, {0, -900}, {740, 120}, false, false,
+    ui::Label(cg, "Tagline", c.tagline, 44, Theme::inkSoft, {0.5f, 1}, {textX, -900 + raise}, {740, 120}, false, false,
               ui::Wrap::AtBox);
     ui::Image* cta = ui::CreateImage(cg, "CallToAction", FromHex(c.colorBottom), 70);
     cta->raycastTarget = false;
     cta->shadowSize = 14;
-    cta->rect().Place({0.5f, 0}, {0, 80}, {600, 140});
+    cta->rect().Place({0.5f, 0}, {textX, side ? 120.0f : 80.0f}, {600, 140});
     ui::Label(cta->gameObject(), "Text",
               ad.kind == FullScreenKind::Rewarded ? "WATCH TO EARN" : "PLAY IT FREE", 54,
               Rgba::White(), {0.5f, 0.5f}, {0, 0}, {600, 140}, true, false, ui::Wrap::AtBox);
@@ -142,7 +147,7 @@ void HouseAdsView::BuildFullScreen(const ShowingAd& ad) {
 
     ui::Image* earned = ui::CreateImage(root, "RewardEarned", Theme::success, 50);
     earned->raycastTarget = false;
-    earned->rect().Place({0.5f, 1}, {0, -95}, {600, 100});
+    earned->rect().Place({0.5f, 1}, {textX, side ? -60.0f : -95.0f}, {600, 100});
     ui::Label(earned->gameObject(), "Text", "REWARD EARNED", 48, Rgba::White(), {0.5f, 0.5f},
               {0, 0}, {600, 100}, true, false, ui::Wrap::AtBox);
     earned->gameObject()->SetActive(false);

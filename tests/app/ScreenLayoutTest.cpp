@@ -220,10 +220,15 @@ TEST_P(ScreenLayout, ControlsFitAThumbAndTextsCanBeRead) {
                             {"Level1", "ShopButton"},                 {"StackBall", "SettingsButton"},
                             {"GamePlayKosmarSmash", "AsteroidLock"}, {"CharacterSelectionKosmarSmash", "RightButton"}};
     auto check = [&](const std::string& scene) {
-        for (const Hit& h : Pressable())
+        for (const Hit& h : Pressable()) {
             EXPECT_TRUE(h.rect.width >= minTouch && h.rect.height >= minTouch)
                 << scene << " at " << NameOf(m) << ": " << h.go->name << " is " << h.rect.width / m.ratio << "x"
                 << h.rect.height / m.ratio << " CSS px";
+            // A panel's buttons too stay whole on the screen, however short it is.
+            const RectF& r = h.rect;
+            EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= m.w + 1 && r.y + r.height <= m.h + 1)
+                << scene << ": " << h.go->name << " leaves the " << NameOf(m) << " screen";
+        }
         ForEachVisibleText([&](const GameObject& go, ui::Text& text, const RectF&) {
             const ui::Canvas* canvas = text.rect().canvas();
             const float scale = canvas->scaleFactor();
