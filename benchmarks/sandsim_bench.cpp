@@ -8,7 +8,8 @@
 // settled (the same world after 3000 steps), asleep (a full grid: every chunk
 // asleep) and reactive (solid, fire, corruption, acid and water), in the exact
 // mode on one thread; the drawing alone (draw); and churn in the parallel mode with a threads argument
-// (wall time: ns_per_cell and ms_per_step are per step of the whole world).
+// (wall time: ns_per_cell and ms_per_step are per step of the whole world; this program links the
+// library's counting copy, which also reports where the scan's threads spent their time).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -202,13 +203,38 @@ void BM_Falling(benchmark::State& state, int size) {
 }
 
 // Churn in the parallel mode on a pool of `threads` (the caller counts as one).
+// Where the threads spent the scan, as shares of their time in it: wait_share
+// (no ready group), cpu_share (their processor time: below 1 when other
+// programs took their cores); group_us: wall time per group (2 x 2 chunks).
 void BM_ChurnParallel(benchmark::State& state, int size, int threads) {
     auto pool = std::make_shared<WorkerPool>(threads);
-    TimeSteps(state, size, [&](Materials& m, int size) {
-        auto b = Churn(m, size);
-        b->UseParallel(pool, 20240603);
-        return b;
-    });
+    Materials materials;
+    ParticleWorld::ScanCounters sum;
+    const Measured m = Measure(
+        state, kTimedSteps,
+        [&] {
+            auto b = Churn(materials, size);
+            b->UseParallel(pool, 20240603);
+            return b;
+        },
+        [&](ParticleWorld& w) {
+            const double awake = TimedSteps(w);
+            for (const ParticleWorld::ScanCounters& c : w.scanCounters) {
+                sum.groupSeconds += c.groupSeconds;
+                sum.waitSeconds += c.waitSeconds;
+                sum.scanSeconds += c.scanSeconds;
+                sum.cpuSeconds += c.cpuSeconds;
+                sum.groups += c.groups;
+            }
+            return awake;
+        });
+    const double cells = double(size) * size;
+    state.counters["ns_per_cell"] = m.ns / (double(m.units) * cells);
+    state.counters["ms_per_step"] = m.ns / double(m.units) / 1e6;
+    state.counters["awake_chunks"] = m.returned / double(m.units);
+    state.counters["wait_share"] = sum.waitSeconds / sum.scanSeconds;
+    state.counters["cpu_share"] = sum.cpuSeconds / sum.scanSeconds;
+    state.counters["group_us"] = sum.groupSeconds / double(sum.groups) * 1e6;
 }
 
 // A large sandbox world of a tall phone (400 x 800: twice each side of its

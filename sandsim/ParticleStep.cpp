@@ -8,6 +8,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#ifdef SANDSIM_SCAN_COUNTERS
+#include <ctime>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1218,6 +1221,14 @@ void ParticleWorld::ExactScanOf() {
 
 namespace {
 
+#ifdef SANDSIM_SCAN_COUNTERS
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+#endif
+
 // How long a thread of the scan that finds no ready group looks again before it sleeps.
 constexpr int kGroupSpinMicroseconds = 50;
 
@@ -1247,6 +1258,9 @@ bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed)
     threadChanged_.assign(static_cast<size_t>(pool_->threads()),
                           std::vector<uint64_t>((particles.size() + 63) / 64, 0));
     PlanGroups();
+#ifdef SANDSIM_SCAN_COUNTERS
+    scanCounters.assign(static_cast<size_t>(pool_->threads()), {});
+#endif
     return true;
 }
 
@@ -1400,14 +1414,43 @@ void ParticleWorld::RunGroups(int strip) {
             if (o.strips[k].top.load(std::memory_order_seq_cst) != GroupOrder::kNone) return true;
         return false;
     };
+#ifdef SANDSIM_SCAN_COUNTERS
+    ScanCounters& counted = scanCounters[static_cast<size_t>(WorkerPool::ThreadIndex())];
+    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    const auto scanStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    struct Done {  // on every return
+        ScanCounters& c;
+        std::chrono::steady_clock::time_point start;
+        double cpu;
+        ~Done() {
+            c.scanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            c.cpuSeconds += ThreadCpuSeconds() - cpu;
+        }
+    } done{counted, scanStart, cpuStart};
+#endif
     for (;;) {
         const uint32_t next = TakeGroup(strip);
         if (next != GroupOrder::kNone) {
+#ifdef SANDSIM_SCAN_COUNTERS
+            const auto from = std::chrono::steady_clock::now();
             StepGroup(o.origin[next]);
+            counted.groupSeconds += seconds(from, std::chrono::steady_clock::now());
+            ++counted.groups;
+#else
+            StepGroup(o.origin[next]);
+#endif
             FinishGroup(next);
             continue;
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kGroupSpinMicroseconds);
+#ifdef SANDSIM_SCAN_COUNTERS
+        struct Waited {  // however the wait ends
+            ScanCounters& c;
+            std::chrono::steady_clock::time_point from = std::chrono::steady_clock::now();
+            ~Waited() { c.waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
+        } waited{counted};
+#endif
         for (int spin = 1;; ++spin) {
             if (o.finished.load(std::memory_order_acquire)) return;
             if (anyReady()) break;

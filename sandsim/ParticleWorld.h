@@ -146,6 +146,17 @@ public:
     bool UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed);
     void UseExact();
     bool parallel() const { return pool_ != nullptr; }
+#ifdef SANDSIM_SCAN_COUNTERS
+    // Where the parallel scan's threads spend their time, per pool thread,
+    // summed over steps (the benchmarks' build only): running groups (wall),
+    // waiting for a ready group, and the thread's processor time in the scan
+    // (less than its wall time when other programs took its core).
+    struct alignas(64) ScanCounters {
+        double groupSeconds = 0, waitSeconds = 0, scanSeconds = 0, cpuSeconds = 0;
+        long long groups = 0;
+    };
+    std::vector<ScanCounters> scanCounters;
+#endif
 
     // The timing: adds `frameSeconds` to the accumulator `minStepTime` and runs
     // a step for every `minStep` it holds, paying `maxStep` per step after a
