@@ -24,6 +24,17 @@ void SceneLoader::OnDestroy() {
 
 void SceneLoader::Start() { StartRoutine(Opening()); }
 
+void SceneLoader::LateUpdate() {
+    GameObject* panel = Loading.Get();
+    if (!panel) return;
+    auto* group = panel->GetComponent<ui::CanvasGroup>();
+    const auto* animator = panel->GetComponent<Animator>();
+    if (!group || !animator) return;
+    // The fade-out ends before the panel is hidden: a tap meant for the screen
+    // showing through it must reach that screen, not the fading panel.
+    group->blocksRaycasts = !(animator->currentStateName() == "LoadingOut" && group->alpha < kPassTapsBelowAlpha);
+}
+
 Routine SceneLoader::Opening() {
     if (openMainMenuAtStart) LoadNext(SceneName::MainMenu);
     co_await Wait(kBannerDelaySeconds);

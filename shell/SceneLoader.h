@@ -8,7 +8,10 @@
 // LoadNext sets the time scale to 1 and plays the loading sequence: panel in
 // ("LoadingIn", 1 s), animated text (3 s), the asynchronous load of the scene
 // named like the value with the "NN%" label, a 0.5 s hold, panel out
-// ("LoadingOut", 1 s; the label is hidden from then on), panel hidden. The
+// ("LoadingOut", 1 s; the label is hidden from then on), panel hidden. Going
+// out, the panel lets taps through to the screen under it once it is more
+// see-through than not (its group's alpha under kPassTapsBelowAlpha); coming in
+// and holding it takes them all. The
 // current scene keeps running under the panel for at least four seconds. Calls
 // during a sequence start another one beside it; a sequence that has not
 // started its load yet loads the scene requested last. The panel objects are
@@ -44,6 +47,7 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    void LateUpdate() override;
     void LoadNext(SceneName sceneName);
 
     static constexpr double kPanelInSeconds = 1.0;
@@ -51,6 +55,7 @@ public:
     static constexpr double kHoldSeconds = 0.5;
     static constexpr double kPanelOutSeconds = 1.0;
     static constexpr double kBannerDelaySeconds = 4.0;
+    static constexpr float kPassTapsBelowAlpha = 0.5f;
 
 private:
     Routine Opening();

@@ -1,6 +1,7 @@
 // The shell's real scenes driven through their buttons: start-up into the main
 // menu, every mode-selection button to its scene and back home, house ads on
 // the way.
+#include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
@@ -99,6 +100,56 @@ TEST_F(ShellScenesTest, StartsBehindTheLoadingPanelAndOpensTheMainMenu) {
     EXPECT_EQ(events[0].param, "main_menu_started");
     EXPECT_TRUE(SceneLoader::SCENELOADER);
     EXPECT_TRUE(InterstitialAdController::instance);
+}
+
+// The loading panel's fade-out ends before the panel is hidden: a tap on the
+// menu showing through it reaches the menu once the panel is mostly faded, and
+// never while the panel still covers it.
+TEST_F(ShellScenesTest, TheFadingLoadingPanelLetsTapsThroughOnlyOnceMostlyFaded) {
+    Frames(1, kDt);  // the loader shows its panel
+    GameObject* loading = Element("Loading");
+    ASSERT_TRUE(loading);
+    const Animator* animator = loading->GetComponent<Animator>();
+    for (int i = 0; i < 300 && animator->currentStateName() != "LoadingOut"; ++i) Frames(1, kDt);
+    ASSERT_EQ(animator->currentStateName(), "LoadingOut");
+    GameObject* play = Element("PlayButton");
+    ASSERT_TRUE(play);
+    const Vec2 at = play->GetComponent<ui::RectTransform>()->ScreenCenter();
+    int covered = 0, through = 0;
+    while (Element("LoadingScreen")) {
+        ui::PointerEventData probe;
+        probe.position = at;
+        std::vector<ui::RaycastResult> hits;
+        ui::EventSystem::current().RaycastAll(probe, hits);
+        ASSERT_FALSE(hits.empty());
+        const bool onPlay = hits[0].gameObject == play || hits[0].gameObject->parent() == play;
+        if (ui::GroupAlpha(*loading) >= SceneLoader::kPassTapsBelowAlpha) {
+            EXPECT_FALSE(onPlay) << "PLAY pressable under the panel at alpha " << ui::GroupAlpha(*loading);
+            ++covered;
+        } else {
+            EXPECT_TRUE(onPlay) << "the panel at alpha " << ui::GroupAlpha(*loading) << " takes the tap";
+            ++through;
+        }
+        Frames(1, kDt);
+    }
+    EXPECT_GT(covered, 0);
+    EXPECT_GT(through, 0);
+}
+
+// The tap itself, a frame after the panel has mostly faded: the menu takes it.
+TEST_F(ShellScenesTest, ATapOnPlayAsTheLoadingPanelFadesOpensModeSelection) {
+    Frames(1, kDt);  // the loader shows its panel
+    GameObject* loading = Element("Loading");
+    ASSERT_TRUE(loading);
+    const Animator* animator = loading->GetComponent<Animator>();
+    for (int i = 0; i < 300 && !(animator->currentStateName() == "LoadingOut" &&
+                                 ui::GroupAlpha(*loading) < SceneLoader::kPassTapsBelowAlpha);
+         ++i)
+        Frames(1, kDt);
+    Frames(1, kDt);
+    ASSERT_TRUE(Element("LoadingScreen")) << "the panel is still up";
+    ASSERT_TRUE(Tap("PlayButton"));
+    EXPECT_EQ(SceneLoader::SCENELOADER->sceneName, "ModeSelection");
 }
 
 struct Route {
