@@ -1265,6 +1265,7 @@ bool ParticleWorld::UseParallel(std::shared_ptr<WorkerPool> pool, uint32_t seed)
 }
 
 void ParticleWorld::UseExact() {
+    MergeThreadChanges();
     pool_.reset();
     reach_ = INT32_MAX;
     threadChanged_.clear();
@@ -1347,7 +1348,8 @@ void ParticleWorld::ParallelScan() {
     const int strips = o.stripCount;
     auto run = [this, strips](int item) { RunGroups(item % strips); };
     pool_->For(pool_->threads(), run);
-    MergeThreadChanges();
+    // The threads' change flags go into the grid's as the drawing takes them.
+    threadChangesPending_ = true;
 }
 
 // A ready group: the strip's lowest, else the lowest of the strip whose
@@ -1471,6 +1473,8 @@ void ParticleWorld::RunGroups(int strip) {
 
 // The threads' change flags into the grid's, in word ranges on the pool.
 void ParticleWorld::MergeThreadChanges() {
+    if (!threadChangesPending_) return;
+    threadChangesPending_ = false;
     uint64_t* const into = particles.changed();
     const size_t words = (particles.size() + 63) / 64;
     constexpr size_t kSpan = 4096;
@@ -1486,6 +1490,33 @@ void ParticleWorld::MergeThreadChanges() {
         }
     };
     pool_->For(static_cast<int>((words + kSpan - 1) / kSpan), merge);
+}
+
+// The threads' change flags of cells [first, last) into the grid's, while
+// other threads take those of other cells: the first and last word may hold
+// cells of theirs too, so there only these cells' bits are moved, atomically.
+void ParticleWorld::TakeThreadChanges(size_t first, size_t last) {
+    uint64_t* const into = particles.changed();
+    const size_t firstWord = first >> 6, lastWord = (last - 1) >> 6;
+    for (std::vector<uint64_t>& own : threadChanged_) {
+        uint64_t* const bits = own.data();
+        for (size_t w = firstWord; w <= lastWord; ++w) {
+            if (w != firstWord && w != lastWord) {
+                if (const uint64_t b = bits[w]) {
+                    into[w] |= b;
+                    bits[w] = 0;
+                }
+                continue;
+            }
+            uint64_t mask = ~uint64_t{0};
+            if (w == firstWord) mask &= ~uint64_t{0} << (first & 63);
+            if (w == lastWord && (last & 63) != 0) mask &= (uint64_t{1} << (last & 63)) - 1;
+            if (const uint64_t b = __atomic_load_n(&bits[w], __ATOMIC_RELAXED) & mask) {
+                __atomic_fetch_or(&into[w], b, __ATOMIC_RELAXED);
+                __atomic_fetch_and(&bits[w], ~b, __ATOMIC_RELAXED);
+            }
+        }
+    }
 }
 
 // A group's two rows of chunks, bottom first; each row of chunks is scanned
@@ -1792,6 +1823,9 @@ uint32_t ParticleWorld::DrawKept16(const CellPaint& paint, size_t base, uint32_t
 
 void ParticleWorld::DrawParticles() {
     if (!setUp_) return;
+    // Drawn in bands, each band takes the threads' change flags of its own rows.
+    const bool bands = pool_ && pool_->threads() > 1 && !chunkDebug;
+    if (!bands) MergeThreadChanges();
     const int width = simWidth, height = simHeight, jump = chunkWidth - 1;
     const int chunkCols = chunks.width();
     const ParticleObject* air = byType_[0];
@@ -1924,12 +1958,17 @@ void ParticleWorld::DrawParticles() {
             }
         }
         };
-        if (pool_ && pool_->threads() > 1) {
+        if (bands) {
             // Parallel mode: a row of chunks per item (every cell is drawn from its own state alone).
+            const bool merge = threadChangesPending_;
             auto band = [&](int row) {
-                drawRows(row * chunkHeight, std::min(height, (row + 1) * chunkHeight), true);
+                const int y0 = row * chunkHeight, y1 = std::min(height, (row + 1) * chunkHeight);
+                if (merge) TakeThreadChanges(static_cast<size_t>(y0) * static_cast<size_t>(width),
+                                             static_cast<size_t>(y1) * static_cast<size_t>(width));
+                drawRows(y0, y1, true);
             };
             pool_->For(chunks.height(), band);
+            threadChangesPending_ = false;
         } else {
             drawRows(0, height, false);
         }

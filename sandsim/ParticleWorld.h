@@ -283,7 +283,7 @@ private:
     // Longest sideways slide (cells): unbounded in exact mode.
     int reach_ = INT32_MAX;
     // Change flags of cells of different chunks share words, so in parallel
-    // mode each thread of the pool sets its own copy (merged after the scan).
+    // mode each thread of the pool sets its own copy (merged by the drawing).
     std::vector<std::vector<uint64_t>> threadChanged_;
     static inline thread_local uint64_t* chunkChanged_ = nullptr;
     void MarkCell(size_t i) {
@@ -292,7 +292,11 @@ private:
         else
             particles.MarkChanged(i);
     }
+    // After a parallel scan until the drawing took them (MergeThreadChanges or,
+    // band by band, TakeThreadChanges).
+    bool threadChangesPending_ = false;
     void MergeThreadChanges();
+    void TakeThreadChanges(size_t first, size_t last);
     // The 2x2-chunk groups of the parallel mode, numbered row after row, and
     // the order they run in (PlanGroups, ParallelScan).
     struct GroupOrder {
