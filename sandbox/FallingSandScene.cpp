@@ -376,6 +376,12 @@ void SandboxLayout::Apply() {
     RectF area = PlayArea({column - side, screen.y}, sf, topBar, toolbar, grid);
     area.x += (screen.x - column) * 0.5f;
     area_ = area;
+    // The view may be narrower than the canvas (the grid keeps its shape): the
+    // button stays over the world rather than past its edge.
+    if (ui::RectTransform* corner = cornerButton.Get(); corner && cv) {
+        const float canvasRight = (screen.x + cv->size().x * sf) * 0.5f;
+        corner->anchoredPosition.x = -(canvasRight - (area.x + area.width)) / sf - cornerMargin;
+    }
     c->rect = {area.x / screen.x, area.y / screen.y, area.width / screen.x, area.height / screen.y};
     const Vec2i w = World();
     if (w.x == grid.x && w.y == grid.y) {
@@ -686,6 +692,7 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Button* sizeButton = ui::CreateButton(canvasGo, "WorldSizeButton", "BIG", ui::ButtonStyle::Secondary);
     // Under the hint that shows for the first seconds, at the right of the play area.
     sizeButton->rect().Place({1, 1}, {-30 - sidePanel, -kTopBar - 150}, {240, ui::kMinTouch});
+    layout->cornerButton = Handle<ui::RectTransform>(&sizeButton->rect());
     if (ui::Text* t = sizeButton->gameObject()->GetComponentInChildren<ui::Text>()) {
         t->fontSize = 44;
         worldSize->label = t;

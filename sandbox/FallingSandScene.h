@@ -34,6 +34,7 @@ class GameObject;
 
 namespace ui {
 class Canvas;
+class RectTransform;
 class Text;
 class Image;
 }  // namespace ui
@@ -53,6 +54,9 @@ public:
     Handle<Camera> cam;
     Handle<ui::Canvas> canvas;
     Handle<DrawParticles> brush;  // told which part of the grid the view shows
+    // Kept at the view's right edge, `cornerMargin` units inside it (the world-size button).
+    Handle<ui::RectTransform> cornerButton;
+    float cornerMargin = 30;
     float topBar = 346;    // UI units: the banner's room and the title bar
     float toolbar = 600;   // UI units
     float sidePanel = 0;   // UI units at the right taken by the toolbar (a phone on its side)

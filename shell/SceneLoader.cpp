@@ -37,6 +37,9 @@ void SceneLoader::LateUpdate() {
 
 Routine SceneLoader::Opening() {
     if (openMainMenuAtStart) LoadNext(SceneName::MainMenu);
+    // The percentage belongs to the start-up load alone; a run opened on its own
+    // scene has none, so its first load shows no "0%" either.
+    else if (ui::Text* label = Perecentage.Get()) label->gameObject()->SetActive(false);
     co_await Wait(kBannerDelaySeconds);
     // Sampled once: a switch turned on later brings no banner in this run.
     if (RemoteConfigManager::IsAdsEnable) AdsFacade::ShowBanner(BannerPosition::TOP, BannerType::Adaptive);

@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayout,
                          ::testing::Values(Metrics{540, 960, 0}, Metrics{480, 800, 0}, Metrics{1080, 2340, 0},
                                            Metrics{1280, 720, 0}, Metrics{540, 960, 1}, Metrics{1280, 720, 1},
                                            Metrics{1080, 2340, 3}, Metrics{1170, 2532, 3}, Metrics{2340, 1080, 3},
-                                           Metrics{2532, 1170, 3}),
+                                           Metrics{2532, 1170, 3}, Metrics{800, 450, 1}),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

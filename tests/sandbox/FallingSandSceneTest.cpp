@@ -280,6 +280,29 @@ TEST_F(FallingSandSceneTest, PressesOnWidgetsPaintNothing) {
 // painted cell in place and unchanged (rows on the floor); a tower taller than
 // the new view keeps the world taller, with the view on the ground; turning
 // back gives the first shape; the large world follows at its own size.
+// The world-size button stands over the world's view, inside its right edge,
+// however the view's shape leaves room beside it.
+TEST_F(FallingSandSceneTest, TheWorldSizeButtonStaysInsideTheView) {
+    struct Size {
+        int w, h;
+        float ratio;
+    };
+    for (const Size& size : {Size{540, 960, 0}, Size{1280, 720, 0}, Size{1280, 720, 1}, Size{2340, 1080, 3}}) {
+        Screen::SetSize(size.w, size.h);
+        Screen::SetPixelRatio(size.ratio);
+        Open();
+        Frames(2);
+        const auto* layout = engine->FindObjectOfType<SandboxLayout>();
+        GameObject* button = engine->Find("WorldSizeButton");
+        ASSERT_TRUE(layout && button);
+        const RectF view = layout->ScreenArea(), b = button->GetComponent<ui::RectTransform>()->ScreenRect();
+        EXPECT_GE(b.x, view.x) << size.w << "x" << size.h << "@" << size.ratio;
+        EXPECT_LE(b.x + b.width, view.x + view.width) << size.w << "x" << size.h << "@" << size.ratio;
+        EXPECT_GT(b.x + b.width, view.x + view.width - 0.1f * view.width) << "at the right edge";
+    }
+    Screen::SetPixelRatio(0);
+}
+
 TEST_F(FallingSandSceneTest, ATurnedScreenFitsTheWorldToItsShapeKeepingWhatWasPainted) {
     Prefs().SetInt("SandBoxSelect", 0);
     Open();

@@ -169,5 +169,26 @@ TEST_F(HouseAdsViewTest, BannersAreDrawnAtTheirAnchorsAndGoWhenDestroyed) {
     EXPECT_FALSE(Element("Banner"));
 }
 
+// The top banner keeps its tagline (its texts at their readable size) on the
+// screens we ship for, small landscape windows and phones on their side too.
+TEST_F(HouseAdsViewTest, TheTopBannerKeepsItsTaglineOnSmallWindowsAndSidewaysPhones) {
+    struct Size {
+        int w, h;
+        float ratio;
+    };
+    for (const Size& size : {Size{540, 960, 0}, Size{1080, 2340, 3}, Size{1280, 720, 1}, Size{800, 450, 1},
+                             Size{2340, 1080, 3}}) {
+        Screen::SetSize(size.w, size.h);
+        Screen::SetPixelRatio(size.ratio);
+        BannerView top("b", AdSize::FullWidth(), AdPosition::Top);
+        top.LoadAd(AdRequest{});
+        Seconds(1.1f);
+        EXPECT_TRUE(Element("Tagline")) << size.w << "x" << size.h << "@" << size.ratio;
+        top.Destroy();
+        Frames(2);
+    }
+    Screen::SetPixelRatio(0);
+}
+
 }  // namespace
 }  // namespace sandsmash

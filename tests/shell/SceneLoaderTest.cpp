@@ -142,6 +142,29 @@ TEST_F(SceneLoaderTest, LaterLoadsKeepTheLabelHiddenButUpdated) {
     EXPECT_FALSE(tl.back().screen);
 }
 
+// A run opened straight on a scene (the program's --scene) had no start-up
+// load, so no load of it shows the percentage.
+class SceneLoaderDirectStart : public SceneLoaderTest {
+protected:
+    void SetUp() override {
+        SceneLoader::openMainMenuAtStart = false;
+        SceneLoaderTest::SetUp();
+    }
+    void TearDown() override {
+        SceneLoaderTest::TearDown();
+        SceneLoader::openMainMenuAtStart = true;
+    }
+};
+
+TEST_F(SceneLoaderDirectStart, ItsFirstLoadShowsNoPercentage) {
+    Record(0.5f);
+    loader()->LoadNext(SceneName::StackBall);
+    auto tl = Record(7);
+    EXPECT_TRUE(First(tl, [](const Snapshot& s) { return s.state == "LoadingIn" && s.screen; }));
+    EXPECT_FALSE(First(tl, [](const Snapshot& s) { return s.label; }));
+    EXPECT_EQ(tl.back().scene, "StackBall");
+}
+
 TEST_F(SceneLoaderTest, LoadNextResetsTheTimeScaleAtOnce) {
     Record(7);
     Time::SetTimeScale(0);
