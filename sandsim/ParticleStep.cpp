@@ -1229,6 +1229,25 @@ double ThreadCpuSeconds() {
 }
 #endif
 
+// How many cell rows ahead a group's scan fetches its planes.
+constexpr int kPrefetchRows = 2;
+
+// Asks for cells [x0, x1) of row y of every plane the scan touches.
+template <class C>
+[[gnu::always_inline]] inline void PrefetchRow(const SimpleStep<C>& s, int y, int x0, int x1) {
+    const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x0);
+    const size_t count = static_cast<size_t>(x1 - x0);
+    const auto fetch = [](const void* from, size_t bytes) {
+        const char* p = static_cast<const char*>(from);
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
+        __builtin_prefetch(p + bytes - 1, 1);
+    };
+    fetch(s.types + first, count);
+    fetch(s.marks + first, count);
+    fetch(s.hvel + first, count);
+    fetch(s.counters + first, count * sizeof(C));
+}
+
 // How long a thread of the scan that finds no ready group looks again before it sleeps.
 constexpr int kGroupSpinMicroseconds = 50;
 
@@ -1544,17 +1563,24 @@ void ParticleWorld::StepGroupOf(uint32_t group) {
     const int cols = chunks.width(), rows = chunks.height();
     chunkChanged_ = threadChanged_[static_cast<size_t>(WorkerPool::ThreadIndex())].data();
     const SimpleStep<C> simple(*this);
+    // The group's rows are short runs far apart in each plane, which the
+    // processor does not fetch ahead by itself: the scan asks for them a few
+    // rows before it gets there.
+    const int x0 = cx0 * chunkWidth, x1 = std::min(simWidth, (cx0 + 2) * chunkWidth);
+    for (int y = cy0 * chunkHeight, k = 0; k < kPrefetchRows && y < simHeight; ++y, ++k) PrefetchRow(simple, y, x0, x1);
     for (int cy = cy0; cy < cy0 + 2 && cy < rows; ++cy) {
         const int count = cx0 + 1 < cols ? 2 : 1;
         RandomSource sources[2] = {RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0, cy)),
                                    RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0 + 1, cy))};
         const int y1 = std::min(simHeight, (cy + 1) * chunkHeight);
-        for (int y = cy * chunkHeight; y < y1; ++y)
+        for (int y = cy * chunkHeight; y < y1; ++y) {
+            if (y + kPrefetchRows < simHeight) PrefetchRow(simple, y + kPrefetchRows, x0, x1);
             for (int k = 0; k < count; ++k) {
                 if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k])) continue;
                 chunkSource_ = &sources[k];
                 ScanChunkRow<Extras, C>(cx0 + k, y, sources[k], simple);
             }
+        }
     }
     chunkSource_ = nullptr;
     chunkChanged_ = nullptr;
