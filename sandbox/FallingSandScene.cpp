@@ -353,7 +353,8 @@ RectF SandboxLayout::PlayArea(Vec2 screen, float canvasScale, float top, float b
 Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, float bottom, float side) {
     const float scale = canvas.scaleFactor();
     const float column = std::max(1.0f, std::min(screen.x, canvas.size().x * scale) - side * scale);
-    return SandboxGridSize({column, screen.y - (top + bottom) * scale});
+    const float band = std::min(screen.y, canvas.size().y * scale);
+    return SandboxGridSize({column, band - (top + bottom) * scale});
 }
 
 Vec2i SandboxLayout::FittingGrid() const {
@@ -373,8 +374,11 @@ void SandboxLayout::Apply() {
     const float sf = cv ? cv->scaleFactor() : 1.0f;
     const float column = cv ? std::min(screen.x, cv->size().x * sf) : screen.x;
     const float side = std::min(column - 1, sidePanel * sf);
-    RectF area = PlayArea({column - side, screen.y}, sf, topBar, toolbar, grid);
+    // The canvas may also be shorter than the screen (a screen built sideways, turned upright).
+    const float band = cv ? std::min(screen.y, cv->size().y * sf) : screen.y;
+    RectF area = PlayArea({column - side, band}, sf, topBar, toolbar, grid);
     area.x += (screen.x - column) * 0.5f;
+    area.y += (screen.y - band) * 0.5f;
     area_ = area;
     // The view may be narrower than the canvas (the grid keeps its shape): the
     // button stays over the world rather than past its edge.

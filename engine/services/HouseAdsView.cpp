@@ -52,6 +52,7 @@ void HouseAdsView::EnsureCanvas() {
     auto* canvas = go->AddComponent<ui::Canvas>();
     canvas->sortingOrder = kSortingOrder;
     canvas->scaleMode = ui::Canvas::ScaleMode::FitPortrait;
+    canvas->followsScreen = true;  // each full-screen ad is laid out for the screen it shows on
     canvas_ = go->handle();
     GameObject* bannerGo = GameObject::Create("BannerCanvas", gameObject());
     bannerGo->layer = LayerMask::kUI;

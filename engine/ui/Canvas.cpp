@@ -229,29 +229,48 @@ bool Canvas::SidewaysPhone() {
 }
 
 namespace {
-float PortraitFit(Vec2 reference) {
+float PortraitFit(Vec2 reference, bool sideways) {
     const float fit = std::min(FitScale(reference), PixelsPerDp() * Canvas::kMaxUnitDp);
     // A phone on its side cannot show the portrait height at a thumb's size:
     // it keeps the phone's unit and gets a short, wide canvas instead.
-    return Canvas::SidewaysPhone() ? std::max(fit, PixelsPerDp() * Canvas::kMinUnitDp) : fit;
+    return sideways ? std::max(fit, PixelsPerDp() * Canvas::kMinUnitDp) : fit;
 }
 }  // namespace
 
-float Canvas::PortraitScale() { return PortraitFit(kReference); }
+float Canvas::PortraitScale() { return PortraitFit(kReference, SidewaysPhone()); }
+
+bool Canvas::Sideways() const {
+    if (followsScreen) return SidewaysPhone();
+    // A screen is arranged once, when built: it keeps the rule it was built for.
+    if (!builtSideways_) {
+        builtSideways_ = SidewaysPhone();
+        const float s = PortraitFit(referenceResolution, *builtSideways_);
+        builtSize_ = {Screen::width() / s, Screen::height() / s};
+    }
+    return *builtSideways_;
+}
+
+bool Canvas::TurnedUpright() const {
+    return scaleMode == ScaleMode::FitPortrait && Sideways() && !SidewaysPhone() && builtSize_.x > 0 &&
+           builtSize_.y > 0;
+}
 
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1.0f;
     float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
-    if (scaleMode == ScaleMode::FitPortrait) return PortraitFit(referenceResolution);
+    // Built sideways and turned upright: the wide arrangement, whole, fitted to the screen.
+    if (TurnedUpright()) return std::max(1e-3f, std::min(Screen::width() / builtSize_.x, Screen::height() / builtSize_.y));
+    if (scaleMode == ScaleMode::FitPortrait) return PortraitFit(referenceResolution, Sideways());
     float lw = std::log2(Screen::width() / rw), lh = std::log2(Screen::height() / rh);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(lw + (lh - lw) * m);
 }
 
 Vec2 Canvas::size() const {
+    if (TurnedUpright()) return builtSize_;
     float sf = scaleFactor();
     Vec2 size{Screen::width() / sf, Screen::height() / sf};
-    if (scaleMode == ScaleMode::FitPortrait && !SidewaysPhone()) size.x = std::min(size.x, size.y * kMaxFitAspect);
+    if (scaleMode == ScaleMode::FitPortrait && !Sideways()) size.x = std::min(size.x, size.y * kMaxFitAspect);
     return size;
 }
 

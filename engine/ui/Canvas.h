@@ -19,6 +19,8 @@
 // A CanvasGroup fades a whole subtree (alpha) and can make it ignore the pointer.
 #pragma once
 
+#include <optional>
+
 #include "common/Vec.h"
 #include "engine/core/Component.h"
 #include "engine/render/Image.h"
@@ -125,6 +127,13 @@ public:
     static constexpr float kMinUnitDp = 1.0f / 3;
     // A landscape screen of known density too short for the reference at kMinUnitDp.
     static bool SidewaysPhone();
+    // Whether this canvas takes the sideways rule. Its screen was arranged for
+    // the phone's way round when built, so by default a canvas keeps the rule
+    // of its first use (a phone turned later shows that arrangement: an upright
+    // one as any upright screen on a landscape one, a sideways one whole and
+    // fitted to the upright screen); one laid out anew for each screen follows it.
+    bool Sideways() const;
+    bool followsScreen = false;
     // The scale of a FitPortrait canvas of the 1080 x 1920 reference on this screen.
     static float PortraitScale();
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
@@ -141,6 +150,11 @@ public:
 
     const char* TypeName() const override { return "Canvas"; }
     void DumpFields(nlohmann::json& out) const override;
+
+private:
+    bool TurnedUpright() const;
+    mutable std::optional<bool> builtSideways_;
+    mutable Vec2 builtSize_;  // in units, when first used
 };
 
 class CanvasGroup : public Component {

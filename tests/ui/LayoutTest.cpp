@@ -63,6 +63,7 @@ TEST_F(UiTest, FitPortraitCanvasSizesByPhysicalSize) {
         float pixelsPerDp;
     };
     auto* cv = canvas->GetComponent<ui::Canvas>();
+    cv->followsScreen = true;  // the rule for each screen, not for the first one
     for (const Case& c : {Case{540, 960, 1, 0.5f, 1}, Case{1080, 2340, 3, 1.0f, 3},
                           Case{1170, 2532, 3, 1170.0f / 1080, 3}, Case{1080, 2340, 1, 0.5f, 1},
                           Case{1640, 2360, 2, 1.0f, 2}, Case{1280, 720, 1, 0.375f, 1},
@@ -86,6 +87,29 @@ TEST_F(UiTest, FitPortraitCanvasSizesByPhysicalSize) {
             EXPECT_GE(ui::kMinText * cv->scaleFactor() / c.ratio, 12 - 1e-3f);
         }
     }
+    Screen::SetPixelRatio(0);
+}
+
+// A screen is arranged for the phone's way round when built: turned later, its
+// canvas keeps the rule it was built for (upright: the fitted portrait column),
+// while a screen built after the turn gets the sideways canvas.
+TEST_F(UiTest, ACanvasKeepsTheRuleOfTheScreenItWasBuiltFor) {
+    Screen::SetSize(1080, 2340);
+    Screen::SetPixelRatio(3);
+    auto* upright = canvas->GetComponent<ui::Canvas>();
+    EXPECT_NEAR(upright->scaleFactor(), 1.0f, 1e-4);
+    Screen::SetSize(2340, 1080);
+    EXPECT_NEAR(upright->scaleFactor(), 1080.0f / 1920, 1e-4);
+    EXPECT_NEAR(upright->size().x, 1920 * 0.75f, 0.5f);
+    auto* turned = ui::CreateCanvas("Turned")->GetComponent<ui::Canvas>();
+    EXPECT_NEAR(turned->scaleFactor(), 1.0f, 1e-4);
+    EXPECT_NEAR(turned->size().x, 2340, 0.5f);
+    // Turned back upright, the sideways screen shows whole, fitted to the width.
+    Screen::SetSize(1080, 2340);
+    EXPECT_NEAR(turned->scaleFactor(), 1080.0f / 2340, 1e-4);
+    EXPECT_NEAR(turned->size().x, 2340, 0.5f);
+    EXPECT_NEAR(turned->size().y, 1080, 0.5f);
+    EXPECT_NEAR(upright->scaleFactor(), 1.0f, 1e-4);
     Screen::SetPixelRatio(0);
 }
 
