@@ -601,7 +601,7 @@ GameObject* BuildShopPanel(GameObject** content) {
                                    {30, 30}, 140);
     close->onClick.AddListener(
         ui::Call(panel->handle(), [](GameObject& g) { g.SetActive(false); }));
-    ui::Label(c, "Hint", "Win levels to earn coins", 40, Theme::inkSoft, {0.5f, 0}, {0, side ? 40.0f : 60.0f},
+    ui::Label(c, "Hint", ShopManager::kHint, 40, Theme::inkSoft, {0.5f, 0}, {0, side ? 40.0f : 60.0f},
               {800, 70}, false);
     auto pop = std::make_shared<AnimatorController>();
     pop->AddState("Open").Fade("", 0, 1, 0.18f).Scale("Card", {0.85f, 0.85f, 1}, {1, 1, 1}, 0.3f, Ease::OutBack);
@@ -1133,6 +1133,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     shop->skins = SandBallAssets::Skins();
     shop->ballHolderTemplate = kHolderTemplate;
     shop->contentTransform = shopContent->handle();
+    if (GameObject* hint = shopPanel->FindChild("Card/Hint")) shop->hint = Handle<ui::Text>(hint->GetComponent<ui::Text>());
     shopGo->SetActive(false);
 
     auto* theme = GameObject::Create("LevelTheme")->AddComponent<LevelTheme>();

@@ -8,6 +8,7 @@
 #include "engine/core/StoredKeys.h"
 #include "engine/render/Mesh.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
 #include "sandball/GameManager.h"
 
 namespace sandsmash {
@@ -60,8 +61,13 @@ void BallHolder::HandlePressButton() {
     if (gm && gm->wallet.money >= price) {
         Buy();
         if (!data->IsUnlocked()) return;
-        if (shop) shop->SelectBall(data);
+        if (shop) {
+            shop->SelectBall(data);
+            shop->TooDear(0);
+        }
         UpdateHolder();
+    } else if (gm && shop) {
+        shop->TooDear(price - gm->wallet.money);
     }
 }
 
@@ -115,6 +121,14 @@ void ShopManager::SelectBall(const std::shared_ptr<BallDATA>& data) {
         if (BallHolder* holder = h.Get()) holder->Selected(holder->data == data);
     for (GameObject* ball : Engine::Current()->FindGameObjectsWithTag("Ball"))
         if (auto* mf = ball->GetComponent<MeshFilter>()) mf->mesh = data->mesh;
+}
+
+void ShopManager::TooDear(int missing) {
+    ui::Text* t = hint.Get();
+    if (!t) return;
+    t->text = missing > 0 ? "You need " + std::to_string(missing) + " more coins" : kHint;
+    t->color = missing > 0 ? ui::Theme::danger : ui::Theme::inkSoft;
+    t->fontStyle = missing > 0 ? FontStyle::Bold : FontStyle::Normal;
 }
 
 void ShopManager::DumpFields(nlohmann::json& out) const {

@@ -61,10 +61,15 @@ public:
     std::string ballHolderTemplate;
     Handle<GameObject> contentTransform;
     std::vector<Handle<BallHolder>> ballHolders;
+    Handle<ui::Text> hint;  // the line under the skins
 
     void GenerateHolders();
     void SetSelectedBall();
     void SelectBall(const std::shared_ptr<BallDATA>& data);
+    // A press on a skin the balance does not cover: the line says how many coins are
+    // missing (0: the line as it opens, after a purchase).
+    void TooDear(int missing);
+    static constexpr const char* kHint = "Win levels to earn coins";
 
     void Awake() override;
 

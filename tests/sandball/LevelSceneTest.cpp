@@ -23,6 +23,7 @@
 #include "sandball/GameManager.h"
 #include "sandball/LevelScene.h"
 #include "sandball/RegionGenerator.h"
+#include "sandball/SandBallAssets.h"
 #include "sandball/Shop.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/SceneReplayFixture.h"
@@ -164,6 +165,31 @@ TEST_F(LevelSceneTest, TheWinAndLostCardsLeadHomeAndTheWinCardPaysOnTheWay) {
         EXPECT_EQ(engine->activeScene().name, "ModeSelection") << (win ? "win" : "lost");
         EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 10 + paid) << (win ? "win" : "lost");
     }
+}
+
+// A press on a skin the coins do not cover says how many are missing, and
+// buys nothing; a purchase after it puts the line back.
+TEST_F(LevelSceneTest, ASkinTooDearForTheCoinsSaysHowManyAreMissing) {
+    Prefs().SetInt(StoredKeys::kMoney, 300);
+    Open();
+    std::shared_ptr<BallDATA> dear, cheap;
+    for (const auto& skin : SandBallAssets::Skins()) {
+        if (skin->price > 300 && (!dear || skin->price > dear->price)) dear = skin;
+        if (skin->price > 0 && skin->price <= 300 && !cheap) cheap = skin;
+    }
+    ASSERT_TRUE(dear && cheap);
+    Run("click ShopButton\nwait 0.5\n");
+    GameObject* hintGo = engine->Find("ShopCanvas/ShopPanel/Card/Hint");
+    ASSERT_TRUE(hintGo);
+    const ui::Text* hint = hintGo->GetComponent<ui::Text>();
+    const std::string opening = hint->text;
+    Run("click " + dear->name + "SkinButton\nwait 0.2\n");
+    EXPECT_EQ(hint->text, "You need " + std::to_string(dear->price - 300) + " more coins");
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 300);
+    EXPECT_FALSE(dear->IsUnlocked());
+    Run("click " + cheap->name + "SkinButton\nwait 0.2\n");
+    EXPECT_TRUE(cheap->IsUnlocked());
+    EXPECT_EQ(hint->text, opening);
 }
 
 // The coins a win shows are kept with the progress: a game closed on the win
