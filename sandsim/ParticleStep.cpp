@@ -63,6 +63,13 @@ inline int32_t LessOne(int32_t v) { return v > INT32_MIN ? v - 1 : v; }
 #endif
 }
 
+// Busy for the last cells of a row: reads no cell after them.
+inline uint32_t BusyTail(const uint8_t* types, const uint8_t* marks, int n) {
+    uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) bits |= uint32_t{(types[k] | marks[k]) != 0} << k;
+    return bits;
+}
+
 // updated || updatedLastFrame, both flags in one load.
 [[gnu::always_inline]] inline bool Awake(const Chunk& chunk) {
     static_assert(sizeof(Chunk) == 2);
@@ -728,8 +735,7 @@ struct SimpleStep {
     [[gnu::always_inline]] void MarkOnce(uint32_t chunk) const {
         if (__builtin_expect(crossStamp[chunk] == stamp, 1)) return;
         const uint32_t* k = cross[chunk].at;
-        for (int n = 0; n < 5; ++n)
-            if (!flags[k[n]].updated) flags[k[n]].updated = true;
+        for (int n = 0; n < 5; ++n) ParticleWorld::MarkChunkFlag(flags[k[n]]);
         crossStamp[chunk] = stamp;
     }
 
@@ -1603,7 +1609,10 @@ void ParticleWorld::ScanChunkRow(int cx, int y, RandomSource& source, const Simp
         uint8_t* const rowMarks = marks + rowStart;
         for (int x = x0; x < x1;) {
             const int end = std::min(x1, x + 32);
-            uint32_t bits = Busy(rowTypes + x, rowMarks + x, end - x);
+            // At the end of a row 32 cells would reach into the next row, which
+            // another group may be changing: those few cells one by one.
+            uint32_t bits = x + 32 <= width ? Busy(rowTypes + x, rowMarks + x, end - x)
+                                            : BusyTail(rowTypes + x, rowMarks + x, end - x);
             const int xs = x;
             x = end;
             while (bits != 0) {

@@ -263,11 +263,13 @@ private:
     int32_t tableFreshLow_ = 0;
     bool tableSpreads_ = false;
     // Flags are only written when not set yet: in parallel mode the threads
-    // mark neighbouring chunks, whose flags share cache lines.
-    void MarkChunk(int cx, int cy) {
-        Chunk& c = chunks[static_cast<size_t>(cy) * chunks.width() + cx];
-        if (!c.updated) c.updated = true;
+    // mark neighbouring chunks, whose flags share cache lines. Two threads may
+    // mark one chunk of the rings around their groups (both set it, and only
+    // the drawing reads it): relaxed atomic accesses, plain moves on x86.
+    static void MarkChunkFlag(Chunk& c) {
+        if (!__atomic_load_n(&c.updated, __ATOMIC_RELAXED)) __atomic_store_n(&c.updated, true, __ATOMIC_RELAXED);
     }
+    void MarkChunk(int cx, int cy) { MarkChunkFlag(chunks[static_cast<size_t>(cy) * chunks.width() + cx]); }
     template <class C>
     void ProcessParticle(size_t i, int x, int y);
     // Rebuilds byType_ from particleObjects and airParticleObject.
@@ -375,8 +377,7 @@ private:
     void MarkCross(uint32_t chunk) {
         const uint32_t* k = cross_[chunk].at;
         Chunk* const flags = chunks.data();
-        for (int n = 0; n < 5; ++n)
-            if (!flags[k[n]].updated) flags[k[n]].updated = true;
+        for (int n = 0; n < 5; ++n) MarkChunkFlag(flags[k[n]]);
     }
     // What the scan asks of every particle's material, one byte per type.
     // kSimple: a material whose step is its movement rules and contact
