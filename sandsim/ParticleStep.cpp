@@ -1238,7 +1238,7 @@ double ThreadCpuSeconds() {
 // How many cell rows ahead a group's scan fetches its planes.
 constexpr int kPrefetchRows = 2;
 
-// Asks for cells [x0, x1) of row y of every plane the scan touches.
+// Asks for cells [x0, x1) of row y of every plane the scan touches, and their change flags.
 template <class C>
 [[gnu::always_inline]] inline void PrefetchRow(const SimpleStep<C>& s, int y, int x0, int x1) {
     const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x0);
@@ -1252,6 +1252,7 @@ template <class C>
     fetch(s.marks + first, count);
     fetch(s.hvel + first, count);
     fetch(s.counters + first, count * sizeof(C));
+    fetch(s.changed + (first >> 6), (((first + count - 1) >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
 }
 
 // How long a thread of the scan that finds no ready group looks again before it sleeps.
