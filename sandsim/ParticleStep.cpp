@@ -1580,10 +1580,14 @@ void ParticleWorld::StepGroupOf(uint32_t group) {
         RandomSource sources[2] = {RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0, cy)),
                                    RandomSource(ChunkSeed(parallelSeed_, stepCount_, cx0 + 1, cy))};
         const int y1 = std::min(simHeight, (cy + 1) * chunkHeight);
+        // A chunk stays awake for the rest of the scan once it is: its flags
+        // are read again only while it sleeps (other threads set flags of other
+        // chunks in the same cache line, which makes every read a miss).
+        bool awake[2] = {false, false};
         for (int y = cy * chunkHeight; y < y1; ++y) {
             if (y + kPrefetchRows < simHeight) PrefetchRow(simple, y + kPrefetchRows, x0, x1);
             for (int k = 0; k < count; ++k) {
-                if (!Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k])) continue;
+                if (!awake[k] && !(awake[k] = Awake(chunks[static_cast<size_t>(cy) * cols + cx0 + k]))) continue;
                 chunkSource_ = &sources[k];
                 ScanChunkRow<Extras, C>(cx0 + k, y, sources[k], simple);
             }
