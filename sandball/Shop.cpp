@@ -31,8 +31,18 @@ void BallHolder::UpdateHolder() {
     const bool open = data->IsUnlocked();
     if (GameObject* u = unlocked.Get()) u->SetActive(open);
     if (GameObject* l = locked.Get()) l->SetActive(!open);
-    if (ui::Text* t = priceText.Get()) t->text = std::to_string(price);
+    if (ui::Text* t = priceText.Get()) {
+        t->text = std::to_string(price);
+        // A price the coins cover is gold; one they do not is greyed.
+        GameManager* gm = GameManager::Instance();
+        const bool covered = gm && gm->wallet.money >= price;
+        t->color = covered ? ui::Theme::ink : ui::Theme::inkSoft;
+        if (GameObject* tag = t->gameObject()->parent())
+            if (auto* fill = tag->GetComponent<ui::Image>()) fill->color = covered ? ui::Theme::gold : ui::Theme::track;
+    }
 }
+
+void BallHolder::OnEnable() { UpdateHolder(); }
 
 void BallHolder::Selected(bool value) {
     if (GameObject* s = selected.Get()) s->SetActive(value);
@@ -64,6 +74,8 @@ void BallHolder::HandlePressButton() {
         if (shop) {
             shop->SelectBall(data);
             shop->TooDear(0);
+            for (const auto& h : shop->ballHolders)
+                if (BallHolder* other = h.Get()) other->UpdateHolder();  // the balance went down
         }
         UpdateHolder();
     } else if (gm && shop) {

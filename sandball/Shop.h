@@ -45,12 +45,13 @@ public:
     Handle<ui::Text> priceText;  // the price on the locked face
     int price = 500;
 
-    void UpdateHolder();
+    void UpdateHolder();  // also greys the price of a skin the balance does not cover
     void Buy();
     void Set(std::shared_ptr<BallDATA> skin);
     void Selected(bool value);
     void HandlePressButton();
 
+    void OnEnable() override;  // the shop opens: prices against the balance now
     const char* TypeName() const override { return "BallHolder"; }
     void DumpFields(nlohmann::json& out) const override;
 };

@@ -17,6 +17,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuilder.h"
 #include "sandball/LevelData.h"
 #include "sandball/Balls.h"
 #include "sandball/Cutter.h"
@@ -187,9 +188,19 @@ TEST_F(LevelSceneTest, ASkinTooDearForTheCoinsSaysHowManyAreMissing) {
     EXPECT_EQ(hint->text, "You need " + std::to_string(dear->price - 300) + " more coins");
     EXPECT_EQ(Prefs().GetInt(StoredKeys::kMoney), 300);
     EXPECT_FALSE(dear->IsUnlocked());
+    // Prices the coins cover are gold, the others greyed, as the balance goes down.
+    auto gold = [&](const std::shared_ptr<BallDATA>& skin) {
+        GameObject* tag = engine->Find("ShopCanvas/ShopPanel/Card/Content/" + skin->name + "SkinButton/Locked/PriceTag");
+        return tag && tag->GetComponent<ui::Image>()->color == ui::Theme::gold;
+    };
+    for (const auto& skin : SandBallAssets::Skins())
+        if (!skin->IsUnlocked()) EXPECT_EQ(gold(skin), skin->price <= 300) << skin->name;
     Run("click " + cheap->name + "SkinButton\nwait 0.2\n");
     EXPECT_TRUE(cheap->IsUnlocked());
     EXPECT_EQ(hint->text, opening);
+    const int left = 300 - cheap->price;
+    for (const auto& skin : SandBallAssets::Skins())
+        if (!skin->IsUnlocked()) EXPECT_EQ(gold(skin), skin->price <= left) << skin->name << " with " << left;
 }
 
 // The coins a win shows are kept with the progress: a game closed on the win
