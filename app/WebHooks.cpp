@@ -88,9 +88,10 @@ EMSCRIPTEN_KEEPALIVE const char* sandsmash_ui_minimums() {
 }
 
 // The sandbox's world and view as JSON, {} outside the sandbox:
-// {"world":[W,H],"view":[W,H],"occupied":N,"fill":F}: the world's cells, the
-// view's grid at zoom 1, the occupied cells, and the share of the free room
-// between the bars (in the canvas's column) that the world's view covers.
+// {"world":[W,H],"view":[W,H],"occupied":N,"fill":F,"area":[X,Y,W,H]}: the
+// world's cells, the view's grid at zoom 1, the occupied cells, the share of the
+// free room between the bars (in the canvas's column) that the world's view
+// covers, and the view on the page in CSS px (from the top left).
 EMSCRIPTEN_KEEPALIVE const char* sandsmash_sandbox_view() {
     static std::string json;
     AppRun* run = AppRun::current();
@@ -106,10 +107,13 @@ EMSCRIPTEN_KEEPALIVE const char* sandsmash_sandbox_view() {
     const float room = (std::min(sw, canvas->size().x * sf) - layout->sidePanel * sf) *
                        (sh - (layout->topBar + layout->toolbar) * sf);
     const float shown = view->rect.width * sw * view->rect.height * sh;
+    const float css = Screen::pixelRatio() > 0 ? Screen::pixelRatio() : 1.0f;
+    const RectF a = layout->ScreenArea();
     nlohmann::json j = {{"world", {world->simWidth, world->simHeight}},
                         {"view", {layout->grid.x, layout->grid.y}},
                         {"occupied", occupied},
-                        {"fill", room > 0 ? shown / room : 0}};
+                        {"fill", room > 0 ? shown / room : 0},
+                        {"area", {a.x / css, (sh - a.y - a.height) / css, a.width / css, a.height / css}}};
     json = j.dump();
     return json.c_str();
 }

@@ -357,13 +357,23 @@ Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, f
     return SandboxGridSize({column, band - (top + bottom) * scale});
 }
 
-Vec2i SandboxLayout::FittingGrid() const {
+void SandboxLayout::Arrange() {
+    if (!arrange) return;
+    const bool sideways = ui::Canvas::SidewaysPhone();
+    if (arrangedSideways_ == sideways) return;
+    arrangedSideways_ = sideways;
+    arrange(sideways);
+}
+
+Vec2i SandboxLayout::FittingGrid() {
+    Arrange();
     const ui::Canvas* cv = canvas.Get();
     if (!cv) return grid;
     return GridFor({float(Screen::width()), float(Screen::height())}, *cv, topBar, toolbar, sidePanel);
 }
 
 void SandboxLayout::Apply() {
+    Arrange();
     Camera* c = cam.Get();
     const ui::Canvas* cv = canvas.Get();
     if (!c) return;
@@ -443,6 +453,7 @@ void BuildFallingSand(SceneBuild& build) {
 
     GameObject* canvasGo = ui::CreateCanvas("SandboxCanvas");
     auto* canvas = canvasGo->GetComponent<ui::Canvas>();
+    canvas->followsScreen = true;  // the toolbar is arranged anew when the phone is turned
     // On a phone held sideways the toolbar is a panel at the right of the play
     // area, under the top bar, instead of a bar along the bottom.
     const bool sideways = ui::Canvas::SidewaysPhone();
@@ -552,18 +563,7 @@ void BuildFallingSand(SceneBuild& build) {
     ui::Image* card = ui::CreateImage(canvasGo, "Toolbar", Theme::panel, Theme::radius);
     card->shadowSize = Theme::shadow;
     card->shadowOffset = {0, 6};
-    if (sideways) {
-        // From under the top bar to below the screen, the right corners past its edge.
-        card->rect().Anchors({1, 0}, {1, 1}).Pivot({1, 0});
-        card->rect().sizeDelta = {kSidePanel + Theme::radius, -kTopBar + Theme::radius};
-        card->rect().anchoredPosition = {Theme::radius, -Theme::radius};
-    } else {
-        card->rect().Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
-        card->rect().sizeDelta = {0, kToolbar + Theme::radius};
-        card->rect().anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
-    }
     GameObject* content = ui::CreateUiObject(card->gameObject(), "Content");
-    content->GetComponent<ui::RectTransform>()->Stretch(0, Theme::radius, sideways ? Theme::radius : 0, 0);
 
     auto* toolbar = canvasGo->AddComponent<SandboxToolbar>();
     toolbar->brush = brush;
@@ -579,33 +579,31 @@ void BuildFallingSand(SceneBuild& build) {
         return r;
     };
     auto treeIcon = [](bool up) { return Shapes::SpriteOf(TreePictures::TreeIcon(128, up)); };
-    // Two rows of six along the bottom; sideways three rows of four.
-    GameObject* rowOne = row("MaterialsTop", sideways ? 10 : 30);
-    GameObject* rowTwo = row("MaterialsBottom", sideways ? 10 + 2 * 184 : 30 + kButton + 70);
-    GameObject* rowMiddle = sideways ? row("MaterialsMiddle", 10 + 184) : nullptr;
-    const int perRow = sideways ? 4 : 6;
+    // Two rows of six along the bottom; sideways three rows of four (placed by
+    // the arrangement below, which runs again when the phone is turned).
+    GameObject* rowOne = row("MaterialsTop", 30);
+    GameObject* rowTwo = row("MaterialsBottom", 30 + kButton + 70);
+    GameObject* rowMiddle = row("MaterialsMiddle", 10 + 184);
+    std::vector<ui::Button*> picks;
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowOne[i];
         const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
-        GameObject* r = sideways && i >= perRow ? rowMiddle : rowOne;
-        MaterialButton(r, p, (i % perRow + 0.5f) / perRow, ButtonColor(m), nullptr, *toolbar, brushHandle);
+        picks.push_back(MaterialButton(rowOne, p, (i + 0.5f) / 6, ButtonColor(m), nullptr, *toolbar, brushHandle));
     }
     for (int i = 0; i < 6; ++i) {
         const Pick& p = kRowTwo[i];
-        // Sideways the second row's first two join the middle row.
-        const int at = sideways ? i + 2 : i;
-        GameObject* r = sideways && at < perRow ? rowMiddle : rowTwo;
-        const float slot = (at % perRow + 0.5f) / perRow;
+        GameObject* r = rowTwo;
+        const float slot = (i + 0.5f) / 6;
         if (p.number == 12 || p.number == 13) {
             // Tree on a leafy green, roots on soil brown: two different things.
-            MaterialButton(r, p, slot, p.number == 12 ? Rgba::Hex(0xDDF3D6) : Rgba::Hex(0xB08968),
-                           treeIcon(p.number == 12), *toolbar, brushHandle);
+            picks.push_back(MaterialButton(r, p, slot, p.number == 12 ? Rgba::Hex(0xDDF3D6) : Rgba::Hex(0xB08968),
+                                           treeIcon(p.number == 12), *toolbar, brushHandle));
         } else if (p.number == 11) {
-            MaterialButton(r, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
-                           brushHandle);
+            picks.push_back(MaterialButton(r, p, slot, Theme::panelAlt, Shapes::SpriteOf(EraserIcon(128)), *toolbar,
+                                           brushHandle));
         } else {
             const ParticleObject* m = p.number < int(materials.brush.size()) ? materials.brush[p.number] : nullptr;
-            MaterialButton(r, p, slot, ButtonColor(m), nullptr, *toolbar, brushHandle);
+            picks.push_back(MaterialButton(r, p, slot, ButtonColor(m), nullptr, *toolbar, brushHandle));
         }
     }
     // The icons of the tree and eraser buttons keep their own colours.
@@ -614,6 +612,58 @@ void BuildFallingSand(SceneBuild& build) {
             icon->GetComponent<ui::Image>()->color = Rgba::White();
             icon->GetComponent<ui::RectTransform>()->Stretch(kButton * 0.16f);
         }
+
+    // Upright: a bar of two rows of six along the bottom. Sideways: a panel at the
+    // right from under the top bar to below the screen (its right corners past its
+    // edge), three rows of four. The layout runs this again when the phone is turned.
+    // Each pick's button and its caption (a sibling in the row, "<Name>Label").
+    std::vector<std::pair<Handle<GameObject>, Handle<GameObject>>> pickHandles;
+    for (ui::Button* b : picks) {
+        GameObject* go = b->gameObject();
+        const std::string name = go->name.substr(0, go->name.size() - 6) + "Label";
+        GameObject* caption = go->parent() ? go->parent()->FindChild(name) : nullptr;
+        pickHandles.push_back({go->handle(), caption ? caption->handle() : Handle<GameObject>()});
+    }
+    layout->arrange = [card = Handle<ui::RectTransform>(&card->rect()),
+                       content = Handle<ui::RectTransform>(content->GetComponent<ui::RectTransform>()),
+                       rows = std::vector<Handle<GameObject>>{rowOne->handle(), rowMiddle->handle(), rowTwo->handle()},
+                       pickHandles, l = Handle<SandboxLayout>(layout)](bool side) {
+        SandboxLayout* lay = l.Get();
+        ui::RectTransform *c = card.Get(), *inner = content.Get();
+        if (!lay || !c || !inner) return;
+        lay->toolbar = side ? 0 : kToolbar;
+        lay->sidePanel = side ? kSidePanel : 0;
+        if (side) {
+            c->Anchors({1, 0}, {1, 1}).Pivot({1, 0});
+            c->sizeDelta = {kSidePanel + Theme::radius, -kTopBar + Theme::radius};
+            c->anchoredPosition = {Theme::radius, -Theme::radius};
+        } else {
+            c->Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
+            c->sizeDelta = {0, kToolbar + Theme::radius};
+            c->anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
+        }
+        inner->Stretch(0, Theme::radius, side ? Theme::radius : 0, 0);
+        const float tops[3] = {side ? 10.0f : 30.0f, 10 + 184, side ? 10 + 2 * 184.0f : 30 + kButton + 70};
+        for (int r = 0; r < 3; ++r)
+            if (GameObject* row = rows[size_t(r)].Get()) {
+                row->GetComponent<ui::RectTransform>()->anchoredPosition = {0, -tops[r]};
+                row->SetActive(side || r != 1);
+            }
+        const int perRow = side ? 4 : 6;
+        for (size_t i = 0; i < pickHandles.size(); ++i) {
+            GameObject* b = pickHandles[i].first.Get();
+            GameObject* caption = pickHandles[i].second.Get();
+            GameObject* row = rows[side ? i / 4 : (i < 6 ? 0 : 2)].Get();
+            if (!b || !row) continue;
+            const float slot = (float(i % size_t(perRow)) + 0.5f) / perRow;
+            if (b->parent() != row) b->SetParent(row, false);
+            b->GetComponent<ui::RectTransform>()->Anchor({slot, 1}).Pos(0, -kButton * 0.5f);
+            if (!caption) continue;
+            if (caption->parent() != row) caption->SetParent(row, false);
+            caption->GetComponent<ui::RectTransform>()->Anchor({slot, 1}).Pos(0, -kButton - 34);
+        }
+    };
+    layout->Arrange();
 
     // Home, brush size, restart.
     GameObject* controls = ui::CreateUiObject(content, "Controls");
@@ -695,7 +745,7 @@ void BuildFallingSand(SceneBuild& build) {
     };
     ui::Button* sizeButton = ui::CreateButton(canvasGo, "WorldSizeButton", "BIG", ui::ButtonStyle::Secondary);
     // Under the hint that shows for the first seconds, at the right of the play area.
-    sizeButton->rect().Place({1, 1}, {-30 - sidePanel, -kTopBar - 150}, {240, ui::kMinTouch});
+    sizeButton->rect().Place({1, 1}, {-30, -kTopBar - 150}, {240, ui::kMinTouch});  // x: the layout's
     layout->cornerButton = Handle<ui::RectTransform>(&sizeButton->rect());
     if (ui::Text* t = sizeButton->gameObject()->GetComponentInChildren<ui::Text>()) {
         t->fontSize = 44;

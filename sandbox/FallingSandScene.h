@@ -15,6 +15,9 @@
 // builder looks them up by name in the live registry when there is one.
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +71,12 @@ public:
     float zoom = 1;
     Vec2 center{0, 0};
 
+    // Places the toolbar for the phone's way round (upright: a bar along the
+    // bottom; sideways: a panel at the right) and sets toolbar / sidePanel.
+    std::function<void(bool sideways)> arrange;
+    // Runs `arrange` when the way round is not the one arranged for.
+    void Arrange();
+
     void Awake() override { Apply(); }
     void LateUpdate() override { Apply(); }
     void Apply();
@@ -82,13 +91,14 @@ public:
     // The view's grid (SandboxGridSize) for a screen: the play area between
     // the bars in the canvas's column.
     static Vec2i GridFor(Vec2 screen, const ui::Canvas& canvas, float topBar, float toolbar, float sidePanel = 0);
-    // The same for today's screen (the grid when there is no canvas).
-    Vec2i FittingGrid() const;
+    // The same for today's screen (the grid when there is no canvas), arranged for it.
+    Vec2i FittingGrid();
 
     const char* TypeName() const override { return "SandboxLayout"; }
 
 private:
     RectF area_{0, 0, 1, 1};
+    std::optional<bool> arrangedSideways_;
 };
 
 // Shows which pick is active (a ring on its button), the material chip of the

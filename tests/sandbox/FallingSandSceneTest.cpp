@@ -303,6 +303,53 @@ TEST_F(FallingSandSceneTest, TheWorldSizeButtonStaysInsideTheView) {
     Screen::SetPixelRatio(0);
 }
 
+// A phone turned while the sandbox shows gets the toolbar of its way round:
+// a bar along the bottom upright, a panel at the right sideways, every pick
+// whole on it, none over another, and the world's view clear of it.
+TEST_F(FallingSandSceneTest, ATurnedPhoneGetsTheToolbarOfItsWayRound) {
+    Screen::SetSize(1080, 2340);
+    Screen::SetPixelRatio(3);
+    Open();
+    const char* names[] = {"SandButton",  "WaterButton",      "WallButton",     "GasButton",
+                           "SnowButton",  "AcidButton",       "SmokeButton",    "CorruptionButton",
+                           "FireButton",  "TreeUpButton",     "TreeDownButton", "EraserButton"};
+    auto check = [&](bool sideways) {
+        Frames(3);
+        const std::string way = sideways ? "sideways" : "upright";
+        const RectF bar = engine->Find("Toolbar")->GetComponent<ui::RectTransform>()->ScreenRect();
+        const float w = float(Screen::width()), h = float(Screen::height());
+        if (sideways) {
+            EXPECT_GT(bar.x, w * 0.5f) << way;
+            EXPECT_GT(bar.height, h * 0.5f) << way;
+        } else {
+            EXPECT_GE(bar.width, w - 1) << way;
+            EXPECT_LT(bar.height, h * 0.4f) << way;
+        }
+        const RectF view = engine->FindObjectOfType<SandboxLayout>()->ScreenArea();
+        EXPECT_TRUE(view.x + view.width <= bar.x + 1 || view.y >= bar.y + bar.height - 1) << way << ": the view under the toolbar";
+        std::vector<RectF> picks;
+        for (const char* name : names) {
+            GameObject* go = engine->Find(name);
+            ASSERT_TRUE(go) << name;
+            const RectF r = go->GetComponent<ui::RectTransform>()->ScreenRect();
+            EXPECT_TRUE(r.x >= bar.x - 1 && r.x + r.width <= std::min(bar.x + bar.width, w) + 1 && r.y >= std::max(bar.y, 0.0f) - 1 &&
+                        r.y + r.height <= bar.y + bar.height + 1)
+                << way << ": " << name << " off the toolbar";
+            for (const RectF& o : picks)
+                EXPECT_FALSE(r.x < o.x + o.width - 1 && o.x < r.x + r.width - 1 && r.y < o.y + o.height - 1 &&
+                             o.y < r.y + r.height - 1)
+                    << way << ": " << name << " over another pick";
+            picks.push_back(r);
+        }
+    };
+    check(false);
+    Screen::SetSize(2340, 1080);
+    check(true);
+    Screen::SetSize(1080, 2340);
+    check(false);
+    Screen::SetPixelRatio(0);
+}
+
 TEST_F(FallingSandSceneTest, ATurnedScreenFitsTheWorldToItsShapeKeepingWhatWasPainted) {
     Prefs().SetInt("SandBoxSelect", 0);
     Open();

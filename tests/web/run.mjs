@@ -30,6 +30,8 @@ const VIEWPORTS = [
   { name: 'phone-540x960@1', width: 540, height: 960, scale: 1, measure: true },
   // Figures only (--viewport phone-390x844@3).
   { name: 'phone-390x844@3', width: 390, height: 844, scale: 3, measure: true, byDefault: false },
+  // A phone held sideways (--viewport phone-844x390@3).
+  { name: 'phone-844x390@3', width: 844, height: 390, scale: 3, measure: true, byDefault: false },
 ];
 
 function parseArgs(argv) {
@@ -424,9 +426,11 @@ async function runViewport(browser, server, vp, opts, report) {
     await finger.tap(await waitForUi(page, 'WallButton'));
     await sleep(500);
     const before = await screenshot('sandbox-before');
-    // A horizontal stroke through the middle of the drawing area.
+    // A horizontal stroke through the middle of the drawing area, across the
+    // world's view (as wide as the page upright; beside the toolbar sideways).
     const y = vp.height * 0.42;
-    const x0 = vp.width * 0.2, x1 = vp.width * 0.8;
+    const area = (await Hooks.sandboxView(page)).area || [0, 0, vp.width, vp.height];
+    const x0 = area[0] + area[2] * 0.2, x1 = area[0] + area[2] * 0.8;
     await finger.down(x0, y);
     await sleep(50);
     const n = 30;
