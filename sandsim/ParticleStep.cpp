@@ -43,11 +43,18 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 // stays put instead of wrapping (only reachable from outside data).
 inline int32_t LessOne(int32_t v) { return v > INT32_MIN ? v - 1 : v; }
 
+// Busy for the last cells of a row: reads no cell after them.
+[[gnu::always_inline]] inline uint32_t BusyTail(const uint8_t* types, const uint8_t* marks, int n) {
+    uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) bits |= uint32_t{(types[k] | marks[k]) != 0} << k;
+    return bits;
+}
+
 // Bit k set when cell k of the n (at most 32) from `types` / `marks` is occupied
 // or marked. Reads 32 bytes of each plane whatever n is (the planes are padded).
 [[gnu::always_inline]] inline uint32_t Busy(const uint8_t* types, const uint8_t* marks, int n) {
-    const uint32_t keep = n >= 32 ? ~0u : (1u << n) - 1;
 #if defined(__SSE2__)
+    const uint32_t keep = n >= 32 ? ~0u : (1u << n) - 1;
     const __m128i zero = _mm_setzero_si128();
     const __m128i lo = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(types)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks)));
@@ -57,17 +64,8 @@ inline int32_t LessOne(int32_t v) { return v > INT32_MIN ? v - 1 : v; }
                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zero))) << 16;
     return ~idle & keep;
 #else
-    uint32_t bits = 0;
-    for (int k = 0; k < n; ++k) bits |= uint32_t{(types[k] | marks[k]) != 0} << k;
-    return bits;
+    return BusyTail(types, marks, n);
 #endif
-}
-
-// Busy for the last cells of a row: reads no cell after them.
-inline uint32_t BusyTail(const uint8_t* types, const uint8_t* marks, int n) {
-    uint32_t bits = 0;
-    for (int k = 0; k < n; ++k) bits |= uint32_t{(types[k] | marks[k]) != 0} << k;
-    return bits;
 }
 
 // updated || updatedLastFrame, both flags in one load.
