@@ -1072,7 +1072,12 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     ui::Button* home = kit::HomeButton(canvas, {.offset = {30, row1}, .size = touch});
     ClickSound(home);
     home->onClick.AddListener(ui::Call(uim, [](UIManager& u) { u.Home(); }));
-    ui::Text* levelLabel = Pill(canvas, "LevelLabel", {0.5f, 1}, {0, row1 - (touch - 110) / 2}, {330, 110}, nullptr, {});
+    // On a phone held sideways the label stands in the right column, under the
+    // shop: at the top centre it would cover the bowl where the balls wait.
+    const bool sideways = ui::Canvas::SidewaysPhone();
+    ui::Text* levelLabel =
+        sideways ? Pill(canvas, "LevelLabel", {1, 1}, {-30, row2 - touch - 14 - (touch - 110) / 2}, {290, 110}, nullptr, {})
+                 : Pill(canvas, "LevelLabel", {0.5f, 1}, {0, row1 - (touch - 110) / 2}, {330, 110}, nullptr, {});
     levelLabel->alignment = ui::TextAnchor::MiddleCenter;
     levelLabel->rect().Stretch();
     levelLabel->fontSize = 56;
@@ -1124,6 +1129,7 @@ void BuildLevel(const LevelDef& def, int buildIndex) {
     fit->digArea = Handle<ui::RectTransform>(&input->rect());
     for (ui::Button* b : {home, reload, shopButton, soundButton})
         fit->hud.push_back(Handle<ui::RectTransform>(b->gameObject()->GetComponent<ui::RectTransform>()));
+    if (sideways) fit->hud.push_back(Handle<ui::RectTransform>(&levelLabel->rect()));
     soundButton->onClick.AddListener(
         ui::Call(audioSettings, [](AudioSettings& a) { a.ChangeSettings(); }));
 

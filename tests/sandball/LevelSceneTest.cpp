@@ -336,6 +336,44 @@ TEST_F(LevelSceneTest, TheLevelIsDrawnBelowTheTopBarWhichTakesNoDigging) {
     EXPECT_EQ(region->SandCellCount(), sand);
 }
 
+// However the phone is held, the level's top (where the balls wait) is drawn
+// below the banner's room and no label or control of the bar stands over the
+// sand's columns.
+TEST_F(LevelSceneTest, TheLevelsTopShowsBelowTheBannerAndTheBarUprightAndSideways) {
+    struct Size {
+        int w, h;
+        float ratio;
+    };
+    for (const Size& size : {Size{1080, 2340, 3}, Size{2340, 1080, 3}, Size{1280, 720, 1}}) {
+        Screen::SetSize(size.w, size.h);
+        Screen::SetPixelRatio(size.ratio);
+        Open();
+        Frames(2);
+        const std::string at = std::to_string(size.w) + "x" + std::to_string(size.h);
+        const auto* fit = engine->FindObjectOfType<LevelCamera>();
+        ASSERT_TRUE(fit) << at;
+        const ui::Canvas* canvas = engine->Find("LevelCanvas")->GetComponent<ui::Canvas>();
+        const float bannerBottom = Screen::height() - ui::kBannerRoom * canvas->scaleFactor();
+        // Screen y grows upward here: the level's top must sit under the banner's room.
+        const Vec3 top = Camera::main()->WorldToScreenPoint({0, fit->topY, 0});
+        EXPECT_LT(top.y, bannerBottom) << at;
+        const Vec3 left = Camera::main()->WorldToScreenPoint({-fit->playWidth / 2, fit->topY, 0});
+        const Vec3 right = Camera::main()->WorldToScreenPoint({fit->playWidth / 2, fit->topY, 0});
+        for (const char* name : {"HomeButton", "ReloadButton", "SoundButton", "ShopButton", "LevelLabel", "CoinsLabel"}) {
+            GameObject* go = engine->Find(std::string("LevelCanvas/") + name);
+            ASSERT_TRUE(go) << name;
+            const RectF r = go->GetComponent<ui::RectTransform>()->ScreenRect();
+            const bool overColumns = r.x < right.x && r.x + r.width > left.x;
+            if (overColumns) {
+                EXPECT_GE(r.y, top.y) << at << ": " << name << " over the level's top";
+            }
+        }
+        engine->LoadScene("Entry");
+        Frames(2);
+    }
+    Screen::SetPixelRatio(0);
+}
+
 // Balls at rest and the goal not reached: after a quiet spell the restart
 // button pulses; not before the player has dug, not while anything moves, and
 // a dig stops it at once.
