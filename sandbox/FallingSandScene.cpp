@@ -360,8 +360,10 @@ Vec2i SandboxLayout::GridFor(Vec2 screen, const ui::Canvas& canvas, float top, f
 void SandboxLayout::Arrange() {
     if (!arrange) return;
     const bool sideways = ui::Canvas::SidewaysPhone();
-    if (arrangedSideways_ == sideways) return;
+    const Vec2i screen{Screen::width(), Screen::height()};
+    if (arrangedSideways_ == sideways && arrangedScreen_ == screen) return;
     arrangedSideways_ = sideways;
+    arrangedScreen_ = screen;
     arrange(sideways);
 }
 
@@ -630,12 +632,20 @@ void BuildFallingSand(SceneBuild& build) {
                        pickHandles, l = Handle<SandboxLayout>(layout)](bool side) {
         SandboxLayout* lay = l.Get();
         ui::RectTransform *c = card.Get(), *inner = content.Get();
-        if (!lay || !c || !inner) return;
+        const ui::Canvas* cv = lay ? lay->canvas.Get() : nullptr;
+        if (!lay || !c || !inner || !cv) return;
+        // Sideways the world's view (at most 4:3, its grid's widest shape) takes
+        // the height under the top bar and the panel the width left beside it:
+        // wide enough, it holds the picks in two rows of six.
+        const Vec2 units = cv->size();
+        const float panel =
+            side ? std::clamp(units.x - (units.y - kTopBar) * 4 / 3 - 60, kSidePanel, units.x * 0.6f) : 0;
+        const bool wide = panel >= 6 * 184 + 40;
         lay->toolbar = side ? 0 : kToolbar;
-        lay->sidePanel = side ? kSidePanel : 0;
+        lay->sidePanel = panel;
         if (side) {
             c->Anchors({1, 0}, {1, 1}).Pivot({1, 0});
-            c->sizeDelta = {kSidePanel + Theme::radius, -kTopBar + Theme::radius};
+            c->sizeDelta = {panel + Theme::radius, -kTopBar + Theme::radius};
             c->anchoredPosition = {Theme::radius, -Theme::radius};
         } else {
             c->Anchors({0, 0}, {1, 0}).Pivot({0.5f, 0});
@@ -643,17 +653,18 @@ void BuildFallingSand(SceneBuild& build) {
             c->anchoredPosition = {0, -Theme::radius};  // the lower corners sit below the screen
         }
         inner->Stretch(0, Theme::radius, side ? Theme::radius : 0, 0);
-        const float tops[3] = {side ? 10.0f : 30.0f, 10 + 184, side ? 10 + 2 * 184.0f : 30 + kButton + 70};
+        const bool three = side && !wide;  // three rows of four
+        const float tops[3] = {three ? 10.0f : 30.0f, 10 + 184, three ? 10 + 2 * 184.0f : 30 + kButton + 70};
         for (int r = 0; r < 3; ++r)
             if (GameObject* row = rows[size_t(r)].Get()) {
                 row->GetComponent<ui::RectTransform>()->anchoredPosition = {0, -tops[r]};
-                row->SetActive(side || r != 1);
+                row->SetActive(three || r != 1);
             }
-        const int perRow = side ? 4 : 6;
+        const int perRow = three ? 4 : 6;
         for (size_t i = 0; i < pickHandles.size(); ++i) {
             GameObject* b = pickHandles[i].first.Get();
             GameObject* caption = pickHandles[i].second.Get();
-            GameObject* row = rows[side ? i / 4 : (i < 6 ? 0 : 2)].Get();
+            GameObject* row = rows[three ? i / 4 : (i < 6 ? 0 : 2)].Get();
             if (!b || !row) continue;
             const float slot = (float(i % size_t(perRow)) + 0.5f) / perRow;
             if (b->parent() != row) b->SetParent(row, false);

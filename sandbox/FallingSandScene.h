@@ -99,6 +99,7 @@ public:
 private:
     RectF area_{0, 0, 1, 1};
     std::optional<bool> arrangedSideways_;
+    Vec2i arrangedScreen_{0, 0};
 };
 
 // Shows which pick is active (a ring on its button), the material chip of the

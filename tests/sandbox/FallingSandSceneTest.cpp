@@ -319,7 +319,8 @@ TEST_F(FallingSandSceneTest, ATurnedPhoneGetsTheToolbarOfItsWayRound) {
         const RectF bar = engine->Find("Toolbar")->GetComponent<ui::RectTransform>()->ScreenRect();
         const float w = float(Screen::width()), h = float(Screen::height());
         if (sideways) {
-            EXPECT_GT(bar.x, w * 0.5f) << way;
+            EXPECT_GT(bar.x, w * 0.25f) << way;
+            EXPECT_GE(bar.x + bar.width, w - 1) << way;
             EXPECT_GT(bar.height, h * 0.5f) << way;
         } else {
             EXPECT_GE(bar.width, w - 1) << way;
